@@ -1,0 +1,35 @@
+// UTF-16 text, the string type of the whole plug-in, and its conversion to and from UTF-8 at
+// the edges (file names for the operating system, output files, diagnostics).
+//
+// Conversions never fail: a lone surrogate or an invalid UTF-8 sequence becomes U+FFFD.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using ustring = std::u16string;
+using ustring_view = std::u16string_view;
+
+std::string to_utf8(ustring_view text);
+ustring from_utf8(std::string_view text);
+
+// The decimal text of a number, as the run-time library's IntToStr gives it.
+ustring int_to_text(int64_t value);
+
+// Length of a NUL-terminated UTF-16 text; 0 for null.
+size_t text_length(const char16_t* text);
+
+// A copy of a NUL-terminated UTF-16 text; null reads as the empty text.
+ustring text_or_empty(const char16_t* text);
+
+}  // namespace platform
+
+namespace platform {
+
+// The separator that joins folders and names in a path on this platform.
+inline constexpr char16_t kPathDelim = u'/';
+
+}  // namespace platform

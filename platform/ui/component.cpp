@@ -1,0 +1,26 @@
+#include "ui/component.h"
+
+#include <algorithm>
+
+namespace ui {
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+  if (owner_ != nullptr) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  // Owned components are freed newest first; each unregisters itself from this list.
+  while (!components_.empty()) delete components_.back();
+  if (owner_ != nullptr) {
+    auto& siblings = owner_->components_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+}
+
+TComponent* TComponent::FindComponent(std::u16string_view name) const {
+  for (TComponent* c : components_)
+    if (c->Name() == name) return c;
+  return nullptr;
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "kq_core/kq_core.h"
+
+#include <cstdio>
+
+#include "rtl/registry.h"
+
+kq_core_t::kq_core_t(host_api_t* api) : api(api) {
+  dm_gm = new Tdm_gm(nullptr, api, &groups, &element_groups);
+  dm_tm = new Tdm_tm(nullptr, api, &templates);
+  dm_sm = new Tdm_sm(nullptr, api);
+}
+
+kq_core_t::~kq_core_t() {
+  object_ids.clear();
+  object_infos.clear();
+  object_index.clear();
+  clear_groups();
+  delete dm_sm;
+  delete dm_tm;
+  delete dm_gm;
+}
+
+void kq_core_t::read_data_folder() {
+  try {
+    platform::TRegistry registry(platform::KEY_READ);
+    registry.RootKey = platform::kHkeyLocalMachine;
+    registry.OpenKeyReadOnly(kInstallerKey);
+    data_folder = registry.ReadString(u"InstallLocation") + u"plugins" + platform::kPathDelim +
+                  u"trelvane" + platform::kPathDelim;
+    registry.CloseKey();
+  } catch (...) {
+    data_folder.clear();
+  }
+}
+
+void kq_core_t::close_database() {
+  if (!db_open) return;
+  dm_sm->close_database();
+  std::remove(platform::to_utf8(db_path).c_str());
+}
+
+void kq_core_t::clear_model_objects() {
+  object_ids.clear();
+  object_infos.clear();
+  object_index.clear();
+  clear_groups();
+}
+
+void kq_core_t::clear_groups() {
+  for (group_t& group : groups) group.elements.clear();
+  groups.clear();
+  element_groups.clear();
+  removed_elements.clear();
+  groups_changed = 0;
+}

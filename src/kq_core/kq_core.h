@@ -1,0 +1,71 @@
+// kq_core_t: the plug-in's single core object. It holds everything that belongs to the loaded
+// model: the host's object table, the groups, the status templates, the lists of changed and
+// removed elements, the paths of the model, its project archive, the plug-in data folder and the
+// working status database, the load and change flags, and the three data modules it owns.
+//
+// Windows and frames hold non-owning pointers to it and change model data only through its
+// operations. Thread: the host's UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "host/host_abi.h"
+#include "kq_core/dm_gm.h"
+#include "kq_core/dm_sm.h"
+#include "kq_core/dm_tm.h"
+#include "kq_core/records.h"
+#include "ui/component.h"
+
+// The key of the host installer's uninstall entry, whose value "InstallLocation" names the
+// folder the plug-in data folder lies in.
+inline constexpr char16_t kInstallerKey[] =
+    u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+    u"{3C1F0B9A-52D7-4E86-B0A3-7D9E2C41F658}_is1";
+
+class kq_core_t : public ui::TObject {
+ public:
+  // Makes no host call. Creates the three data modules.
+  explicit kq_core_t(host_api_t* api);
+  // Makes no host call, saves nothing and deletes no file.
+  ~kq_core_t() override;
+
+  // Fills data_folder from the registry: "InstallLocation" followed by "plugins/trelvane/".
+  // Never throws; a registry failure leaves the value empty.
+  void read_data_folder();
+  // When the database is open: closes it and deletes the working database file.
+  void close_database();
+  // Empties the object table and the groups.
+  void clear_model_objects();
+  // Empties the groups (group 0 included), the element index and the removed elements, and
+  // clears groups_changed. Leaves changed_elements, the object table and the templates alone.
+  void clear_groups();
+
+  host_api_t* api;
+  uint8_t admin_mode = 1;
+  uint8_t groups_loaded = 0;
+  uint8_t templates_loaded = 0;
+  uint8_t db_open = 0;
+  uint8_t model_loaded = 0;
+  uint8_t groups_changed = 0;
+  uint8_t templates_changed = 0;
+  ustring model_folder;
+  ustring data_folder;
+  ustring archive_path;
+  ustring groups_entry = u"groups.grp";
+  ustring templates_entry = u"templates.sts";
+  ustring db_entry = u"statuses.sdb";
+  ustring db_path;
+  std::vector<uint64_t> object_ids;
+  std::vector<object_info_t> object_infos;
+  std::map<ustring, int32_t> object_index;
+  std::map<ustring, std::vector<int32_t>> element_groups;
+  std::vector<group_t> groups;
+  std::vector<element_t> changed_elements;
+  std::vector<element_t> removed_elements;
+  std::vector<template_t> templates;
+  Tdm_gm* dm_gm = nullptr;
+  Tdm_tm* dm_tm = nullptr;
+  Tdm_sm* dm_sm = nullptr;
+};
