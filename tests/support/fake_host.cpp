@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
 #include "host/host_binding.h"
 
@@ -18,7 +19,11 @@ std::string narrow(std::u16string_view text) { return platform::to_utf8(text); }
 // The host functions of the fake; each records its call on the current fake host.
 struct fake_host_functions {
   static FakeHost& h() { return *g_current; }
-  static void log(std::string line) { h().calls.push_back(std::move(line)); }
+  static void log(std::string line) {
+    const std::string name = line.substr(0, line.find('('));
+    h().calls.push_back(std::move(line));
+    if (!h().throw_in.empty() && name == h().throw_in) throw std::runtime_error("host failure");
+  }
   template <class... A>
   static std::string args(const A&... a) {
     std::ostringstream out;

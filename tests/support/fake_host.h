@@ -73,6 +73,9 @@ class FakeHost {
   std::deque<std::u16string> open_answers;
   std::deque<std::u16string> save_answers;
 
+  // The name of a host function that throws std::runtime_error("host failure") when called.
+  std::string throw_in;
+
   static FakeHost* current();
 
  private:
