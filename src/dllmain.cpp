@@ -158,8 +158,8 @@ void get_api_verion(const api_version_t* host_version, api_version_t* plugin_ver
 
 void get_plugin_info(plugin_info_t* info) noexcept {
   guarded([&] {
-    static ustring folder;
-    folder = plugin_folder();
+    // Computed once: the host may keep the pointer for as long as the library is loaded.
+    static const ustring folder = plugin_folder();
     info->name = kProductName;
     info->company = kCompany;
     info->store_url = kStoreUrl;

@@ -25,8 +25,11 @@ void kq_core_t::read_data_folder() {
     platform::TRegistry registry(platform::KEY_READ);
     registry.RootKey = platform::kHkeyLocalMachine;
     registry.OpenKeyReadOnly(kInstallerKey);
-    data_folder = registry.ReadString(u"InstallLocation") + u"plugins" + platform::kPathDelim +
-                  u"trelvane" + platform::kPathDelim;
+    // Without the value there is no data folder at all: never one relative to the working folder.
+    const auto location = registry.ReadValue(u"InstallLocation");
+    data_folder = location ? *location + u"plugins" + platform::kPathDelim + u"trelvane" +
+                                 platform::kPathDelim
+                           : ustring();
     registry.CloseKey();
   } catch (...) {
     data_folder.clear();

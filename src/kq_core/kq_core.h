@@ -32,7 +32,7 @@ class kq_core_t : public ui::TObject {
   ~kq_core_t() override;
 
   // Fills data_folder from the registry: "InstallLocation" followed by "plugins/trelvane/".
-  // Never throws; a registry failure leaves the value empty.
+  // Never throws; a missing value or a registry failure leaves data_folder empty.
   void read_data_folder();
   // When the database is open: closes it and deletes the working database file.
   void close_database();
