@@ -1,7 +1,147 @@
 #include "kq_core/dm_gm.h"
 
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "kq_core/report.h"
+
 Tdm_gm::Tdm_gm(ui::TComponent* owner, host_api_t* api, std::vector<group_t>* groups,
                std::map<ustring, std::vector<int32_t>>* element_groups)
-    : ui::TDataModule(owner), api_(api), groups_(groups), element_groups_(element_groups) {
+    : ui::TDataModule(owner), api(api), groups(groups), element_groups(element_groups) {
   SetName(u"dm_gm");
+}
+
+Tdm_gm::~Tdm_gm() {
+  xml_grp_load.clear();
+  xml_grp_save.clear();
+}
+
+bool Tdm_gm::load_file(const ustring& path) {
+  xml_grp_load.clear();
+  const char* problem = nullptr;
+  try {
+    const xml::result loaded = xml_grp_load.load_file(path);
+    if (loaded.code == xml::status::file_not_found) {
+      problem = "trelvane.filenotfound";
+    } else if (!loaded) {
+      problem = "trelvane.filecantopen";
+    } else if (xml_grp_load.root().attribute(u"type") != u"GROUP") {
+      problem = "trelvane.filenotvalid";
+    } else if (!read_groups()) {
+      problem = "trelvane.filecantopen";
+    }
+  } catch (const std::exception&) {
+    problem = "trelvane.filecantopen";
+  }
+  xml_grp_load.clear();
+  if (problem == nullptr) return true;
+  return kq::report(api, "trelvane.error", problem, path, kq::kBoxError);
+}
+
+bool Tdm_gm::load_buffer(const uint8_t* buffer, int64_t length) {
+  xml_grp_load.clear();
+  if (buffer == nullptr || length < 0) return false;
+  bool ok = false;
+  try {
+    ok = xml_grp_load.load_buffer(buffer, static_cast<size_t>(length)) && read_groups();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  xml_grp_load.clear();
+  return ok;
+}
+
+bool Tdm_gm::read_groups() {
+  std::vector<group_t> read;
+  std::set<int32_t> ids;
+  for (const xml::element& node : xml_grp_load.root().child_elements()) {
+    const std::optional<int32_t> id = node.attribute_int32(u"id");
+    // Ids name status rows (column grp): 0 is group 0's, and two groups must never share one.
+    if (!id || *id <= 0 || !ids.insert(*id).second) {
+      xml_grp_load.clear();
+      return false;
+    }
+    read.push_back(read_group(node, *id, node.attribute(u"name")));
+  }
+  xml_grp_load.clear();
+
+  groups->reserve(groups->size() + read.size());
+  for (group_t& group : read) {
+    for (const auto& entry : group.elements) (*element_groups)[entry.first].push_back(group.id);
+    groups->push_back(std::move(group));
+  }
+  return true;
+}
+
+group_t Tdm_gm::read_group(const xml::element& node, int32_t id, const ustring& name) {
+  group_t group;
+  group.id = id;
+  group.name = name;
+  for (const xml::element& item : node.child_elements()) {
+    ustring guid = item.attribute(u"guid");
+    group.elements.try_emplace(guid,
+                               element_t{guid, item.attribute(u"type"), item.attribute(u"name")});
+  }
+  return group;
+}
+
+void Tdm_gm::build_document(const ustring& file_text) {
+  xml::element root = xml_grp_save.create(u"root");
+  root.set_attribute(u"type", u"GROUP");
+  root.set_attribute(u"file", file_text);
+  // Group 0 is rebuilt from the model at every load; user groups are written by position.
+  for (size_t p = 1; p < groups->size(); ++p) {
+    const group_t& group = (*groups)[p];
+    xml::element node = root.append_child(u"group");
+    node.set_attribute(u"id", platform::int_to_text(static_cast<int64_t>(p)));
+    node.set_attribute(u"name", group.name);
+    node.set_attribute(u"count", platform::int_to_text(static_cast<int64_t>(group.elements.size())));
+    for (const auto& [guid, element] : group.elements) {
+      xml::element item = node.append_child(u"item");
+      item.set_attribute(u"guid", element.guid);
+      item.set_attribute(u"type", element.type);
+      item.set_attribute(u"name", element.name);
+    }
+  }
+}
+
+bool Tdm_gm::save_file(const ustring& path) {
+  xml_grp_save.clear();
+  bool ok = false;
+  try {
+    build_document(path);
+    ok = static_cast<bool>(xml_grp_save.save_file(path));
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  xml_grp_save.clear();
+  return ok;
+}
+
+bool Tdm_gm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
+  buffer = nullptr;
+  length = 0;
+  xml_grp_save.clear();
+  bool ok = false;
+  try {
+    build_document(file_text);
+    std::string bytes;
+    if (xml_grp_save.save_buffer(bytes)) {
+      buffer = new (std::nothrow) uint8_t[bytes.size()];
+      if (buffer != nullptr) {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        length = static_cast<int64_t>(bytes.size());
+        ok = true;
+      }
+    }
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  xml_grp_save.clear();
+  return ok;
 }

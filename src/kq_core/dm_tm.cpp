@@ -1,6 +1,144 @@
 #include "kq_core/dm_tm.h"
 
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "kq_core/report.h"
+
 Tdm_tm::Tdm_tm(ui::TComponent* owner, host_api_t* api, std::vector<template_t>* templates)
-    : ui::TDataModule(owner), api_(api), templates_(templates) {
+    : ui::TDataModule(owner), api(api), templates(templates) {
   SetName(u"dm_tm");
+}
+
+Tdm_tm::~Tdm_tm() {
+  xml_tpl_load.clear();
+  xml_tpl_save.clear();
+}
+
+bool Tdm_tm::load_file(const ustring& path) {
+  xml_tpl_load.clear();
+  const char* problem = nullptr;
+  try {
+    const xml::result loaded = xml_tpl_load.load_file(path);
+    if (loaded.code == xml::status::file_not_found) {
+      problem = "trelvane.filenotfound";
+    } else if (!loaded) {
+      problem = "trelvane.filecantopen";
+    } else if (xml_tpl_load.root().attribute(u"type") != u"TEMPLATE") {
+      problem = "trelvane.filenotvalid";
+    } else if (!read_templates()) {
+      problem = "trelvane.filecantopen";
+    }
+  } catch (const std::exception&) {
+    problem = "trelvane.filecantopen";
+  }
+  xml_tpl_load.clear();
+  if (problem == nullptr) return true;
+  return kq::report(api, "trelvane.error", problem, path, kq::kBoxError);
+}
+
+bool Tdm_tm::load_buffer(const uint8_t* buffer, int64_t length) {
+  xml_tpl_load.clear();
+  if (buffer == nullptr || length < 0) return false;
+  bool ok = false;
+  try {
+    ok = xml_tpl_load.load_buffer(buffer, static_cast<size_t>(length)) && read_templates();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  xml_tpl_load.clear();
+  return ok;
+}
+
+bool Tdm_tm::read_templates() {
+  std::vector<template_t> read;
+  std::set<int32_t> ids;
+  for (const xml::element& node : xml_tpl_load.root().child_elements()) {
+    const std::optional<int32_t> id = node.attribute_int32(u"id");
+    // Ids name status rows (column tpl): 0 means "no template", and two templates must never
+    // share one.
+    if (!id || *id <= 0 || !ids.insert(*id).second) {
+      xml_tpl_load.clear();
+      return false;
+    }
+    read.push_back(read_template(node, *id, node.attribute(u"name")));
+  }
+  xml_tpl_load.clear();
+
+  templates->reserve(templates->size() + read.size());
+  for (template_t& entry : read) templates->push_back(std::move(entry));
+  return true;
+}
+
+template_t Tdm_tm::read_template(const xml::element& node, int32_t id, const ustring& name) {
+  template_t entry;
+  entry.id = id;
+  entry.name = name;
+  for (const xml::element& status : node.child_elements()) {
+    entry.statuses.push_back(
+        status_t{status.attribute_int32(u"color").value_or(0), status.attribute(u"name")});
+  }
+  return entry;
+}
+
+void Tdm_tm::build_document(const ustring& file_text) {
+  xml::element root = xml_tpl_save.create(u"root");
+  root.set_attribute(u"type", u"TEMPLATE");
+  root.set_attribute(u"file", file_text);
+  for (size_t p = 0; p < templates->size(); ++p) {
+    const template_t& entry = (*templates)[p];
+    const size_t n = entry.statuses.size();
+    if (n == 0) continue;
+    xml::element node = root.append_child(u"group");
+    node.set_attribute(u"id", platform::int_to_text(static_cast<int64_t>(p) + 1));
+    node.set_attribute(u"name", entry.name);
+    node.set_attribute(u"count", platform::int_to_text(static_cast<int64_t>(n)));
+    for (size_t s = 0; s < n; ++s) {
+      xml::element status = node.append_child(u"status");
+      status.set_attribute(u"id", platform::int_to_text(static_cast<int64_t>(s) + 1));
+      status.set_attribute(u"name", entry.statuses[s].name);
+      status.set_attribute(u"color", platform::int_to_text(entry.statuses[s].color));
+    }
+  }
+}
+
+bool Tdm_tm::save_file(const ustring& path) {
+  xml_tpl_save.clear();
+  bool ok = false;
+  try {
+    build_document(path);
+    ok = static_cast<bool>(xml_tpl_save.save_file(path));
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  xml_tpl_save.clear();
+  return ok;
+}
+
+bool Tdm_tm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
+  buffer = nullptr;
+  length = 0;
+  xml_tpl_save.clear();
+  bool ok = false;
+  try {
+    build_document(file_text);
+    std::string bytes;
+    if (xml_tpl_save.save_buffer(bytes)) {
+      buffer = new (std::nothrow) uint8_t[bytes.size()];
+      if (buffer != nullptr) {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        length = static_cast<int64_t>(bytes.size());
+        ok = true;
+      }
+    }
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  xml_tpl_save.clear();
+  return ok;
 }
