@@ -1,7 +1,6 @@
 #include "kq_core/kq_core.h"
 
-#include <cstdio>
-
+#include "rtl/files.h"
 #include "rtl/registry.h"
 
 kq_core_t::kq_core_t(host_api_t* api) : api(api) {
@@ -39,7 +38,7 @@ void kq_core_t::read_data_folder() {
 void kq_core_t::close_database() {
   if (!db_open) return;
   dm_sm->close_database();
-  std::remove(platform::to_utf8(db_path).c_str());
+  platform::delete_file(db_path);
 }
 
 void kq_core_t::clear_model_objects() {

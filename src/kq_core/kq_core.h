@@ -42,6 +42,28 @@ class kq_core_t : public ui::TObject {
   // clears groups_changed. Leaves changed_elements, the object table and the templates alone.
   void clear_groups();
 
+  // Selection and view.
+  // Adds the object with the GUID to the host's selection; an unknown GUID selects nothing.
+  void select_element(const ustring& guid);
+  // Redraws the host's model view.
+  void refresh_view();
+  // Takes every selected object out of the host's selection (only while a model is loaded),
+  // then redraws.
+  void clear_selection();
+  // Appends the GUIDs of the host's selected objects, in the host's order; objects without a
+  // GUID add nothing.
+  void selected_guids(std::vector<ustring>& guids);
+
+  // Makes sure the working database file exists: "empty.sdb" of the data folder must exist;
+  // a missing working file is made from the archive's database entry when the archive holds
+  // one, else copied from "empty.sdb". Reports a failure and returns false.
+  bool create_database();
+
+  // Lists.
+  void clear_changed_elements();
+  void copy_changed_elements(std::vector<element_t>& out) const;
+  std::vector<element_t>& get_removed_elements() { return removed_elements; }
+
   host_api_t* api;
   uint8_t admin_mode = 1;
   uint8_t groups_loaded = 0;

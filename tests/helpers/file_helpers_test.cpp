@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../rtl/temp_dir.h"
+#include "support/temp_dir.h"
 #include "kq_core/helpers.h"
 
 namespace {

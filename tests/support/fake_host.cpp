@@ -1,5 +1,7 @@
 #include "support/fake_host.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -233,6 +235,65 @@ struct fake_host_functions {
     log("get_save_dialog_name()");
     return h().keep(chosen());
   }
+
+  static bool fails(const char* name) { return h().failing.count(name) != 0; }
+  static std::map<std::u16string, std::string>* archive(const char16_t* zip) {
+    auto it = h().archives.find(zip);
+    return it == h().archives.end() ? nullptr : &it->second;
+  }
+  static int64_t zq_zip_get_file_length(const char16_t* zip, const char16_t* entry) {
+    log("zq_zip_get_file_length(" + args(n(zip), n(entry)) + ")");
+    auto* a = archive(zip);
+    if (a == nullptr || fails("zq_zip_get_file_length")) return 0;
+    auto it = a->find(entry);
+    return it == a->end() ? 0 : static_cast<int64_t>(it->second.size());
+  }
+  static int64_t zq_zip_read_buffer(const char16_t* zip, const char16_t* entry, void* buffer,
+                                    int64_t length) {
+    log("zq_zip_read_buffer(" + args(n(zip), n(entry), length) + ")");
+    auto* a = archive(zip);
+    if (a == nullptr || fails("zq_zip_read_buffer")) return 0;
+    auto it = a->find(entry);
+    if (it == a->end()) return 0;
+    const int64_t count = std::min<int64_t>(length, static_cast<int64_t>(it->second.size()));
+    if (count > 0) std::memcpy(buffer, it->second.data(), static_cast<size_t>(count));
+    return count;
+  }
+  static bool zq_zip_write_buffer(const char16_t* zip, const char16_t* entry, const void* data,
+                                  int64_t length) {
+    log("zq_zip_write_buffer(" + args(n(zip), n(entry), length) + ")");
+    if (fails("zq_zip_write_buffer")) return false;
+    h().archives[zip][entry] = std::string(static_cast<const char*>(data),
+                                           static_cast<size_t>(length));
+    return true;
+  }
+  static bool zq_zip_get(const char16_t* zip, const char16_t* entry, const char16_t* folder) {
+    log("zq_zip_get(" + args(n(zip), n(entry), n(folder)) + ")");
+    auto* a = archive(zip);
+    if (a == nullptr || fails("zq_zip_get")) return false;
+    auto it = a->find(entry);
+    if (it == a->end()) return false;
+    const std::string path = narrow(std::u16string(folder) + entry);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(it->second.data(), 1, it->second.size(), file) ==
+                    it->second.size();
+    return std::fclose(file) == 0 && ok;
+  }
+  static void zq_zip_add(const char16_t* zip, const char16_t* file_path) {
+    log("zq_zip_add(" + args(n(zip), n(file_path)) + ")");
+    auto* a = archive(zip);
+    if (a == nullptr || fails("zq_zip_add")) return;
+    const std::u16string path(file_path);
+    FILE* file = std::fopen(narrow(path).c_str(), "rb");
+    if (file == nullptr) return;
+    std::string bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+    (*a)[path.substr(path.rfind(u'/') + 1)] = bytes;
+  }
 };
 
 FakeHost::FakeHost(std::set<std::string> missing) {
@@ -253,7 +314,9 @@ FakeHost::FakeHost(std::set<std::string> missing) {
       KQ_FAKE(show_progress_bar), KQ_FAKE(update_progress_bar), KQ_FAKE(set_open_dialog_params),
       KQ_FAKE(open_file_dialog), KQ_FAKE(get_open_dialog_file_nr),
       KQ_FAKE(set_save_dialog_params), KQ_FAKE(set_save_dialog_default_extension),
-      KQ_FAKE(save_dialog), KQ_FAKE(get_save_dialog_name),
+      KQ_FAKE(save_dialog), KQ_FAKE(get_save_dialog_name), KQ_FAKE(zq_zip_get_file_length),
+      KQ_FAKE(zq_zip_read_buffer), KQ_FAKE(zq_zip_write_buffer), KQ_FAKE(zq_zip_get),
+      KQ_FAKE(zq_zip_add),
 #undef KQ_FAKE
   };
   host::reset_binding();

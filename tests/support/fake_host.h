@@ -73,6 +73,11 @@ class FakeHost {
   std::deque<std::u16string> open_answers;
   std::deque<std::u16string> save_answers;
 
+  // Project archives by container path: entry name -> bytes. A container exists while it has
+  // an entry of its own in this map. Functions named in `failing` fail (zip functions only).
+  std::map<std::u16string, std::map<std::u16string, std::string>> archives;
+  std::set<std::string> failing;
+
   // The name of a host function that throws std::runtime_error("host failure") when called.
   std::string throw_in;
 

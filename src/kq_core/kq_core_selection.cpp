@@ -1,0 +1,67 @@
+// kq_core_t: the host's selection by GUID, the working database file, the element lists.
+#include <vector>
+
+#include "host/host_functions.h"
+#include "kq_core/archive.h"
+#include "kq_core/kq_core.h"
+#include "kq_core/report.h"
+#include "rtl/files.h"
+
+namespace {
+
+// The host's selected object ids; none while no model is loaded.
+std::vector<uint64_t> host_selection(host_api_t* api, bool model_loaded) {
+  std::vector<uint64_t> ids;
+  if (!model_loaded) return ids;
+  const int32_t count = host::get_selected(api, nullptr, 0);
+  if (count > 0) {
+    ids.resize(static_cast<size_t>(count));
+    host::get_selected(api, ids.data(), count);
+  }
+  return ids;
+}
+
+}  // namespace
+
+void kq_core_t::select_element(const ustring& guid) {
+  const auto it = object_index.find(guid);
+  if (it == object_index.end()) return;
+  host::select(api, object_ids[static_cast<size_t>(it->second)], true);
+}
+
+void kq_core_t::refresh_view() { host::invalidate(api); }
+
+void kq_core_t::clear_selection() {
+  for (uint64_t id : host_selection(api, model_loaded)) host::select(api, id, false);
+  host::invalidate(api);
+}
+
+void kq_core_t::selected_guids(std::vector<ustring>& guids) {
+  const std::vector<uint64_t> ids = host_selection(api, model_loaded);
+  std::vector<object_info_t> infos(ids.size());
+  host::get_object_info2(api, ids.empty() ? nullptr : ids.data(),
+                         infos.empty() ? nullptr : infos.data(), static_cast<int32_t>(ids.size()));
+  for (const object_info_t& info : infos)
+    if (info.guid != nullptr) guids.push_back(info.guid);
+}
+
+bool kq_core_t::create_database() {
+  const ustring empty_db = data_folder + u"empty.sdb";
+  if (data_folder.empty() || !platform::file_exists(empty_db))
+    return kq::report(api, "trelvane.error", "trelvane.emptynotexist", empty_db, kq::kBoxError);
+  if (platform::file_exists(db_path)) return true;
+  // A database the project archive holds is the model's own: never replace it by an empty one.
+  if (kq::archive_entry_exists(archive_path, db_entry)) {
+    if (kq::extract_entry(archive_path, db_entry, db_path)) return true;
+    return kq::report(api, "trelvane.error", "trelvane.filecantsave", db_path, kq::kBoxError);
+  }
+  if (!platform::copy_file_no_replace(empty_db, db_path))
+    return kq::report(api, "trelvane.error", "trelvane.filecantsave", db_path, kq::kBoxError);
+  return true;
+}
+
+void kq_core_t::clear_changed_elements() { changed_elements.clear(); }
+
+void kq_core_t::copy_changed_elements(std::vector<element_t>& out) const {
+  out = changed_elements;
+}
