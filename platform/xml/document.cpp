@@ -228,7 +228,9 @@ struct string_writer : pugi::xml_writer {
 
 // --- element -------------------------------------------------------------------------------
 
-ustring element::name() const { return platform::from_utf8(node_.name()); }
+ustring element::name() const {
+  return platform::from_utf8(node_.name());
+}
 
 bool element::has_attribute(ustring_view name) const {
   return static_cast<bool>(node_.attribute(platform::to_utf8(name).c_str()));
@@ -367,7 +369,9 @@ result document::check_loaded(const void* data, size_t size, const pugi::xml_par
   return {};
 }
 
-element document::root() const { return element(doc_.document_element()); }
+element document::root() const {
+  return element(doc_.document_element());
+}
 
 element document::create(ustring_view root_name) {
   clear();

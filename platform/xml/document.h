@@ -16,10 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "rtl/ustring.h"
 
@@ -33,9 +32,9 @@ enum class status {
   file_not_found,  // no regular file at the path (symbolic links followed)
   io_error,        // opening, reading, writing, flushing, closing or renaming failed
   out_of_memory,
-  parse_error,     // the text is not well-formed XML
-  bad_encoding,    // an encoding that cannot be decoded, or bytes not valid in the encoding
-  no_document,     // save of an inactive document
+  parse_error,   // the text is not well-formed XML
+  bad_encoding,  // an encoding that cannot be decoded, or bytes not valid in the encoding
+  no_document,   // save of an inactive document
 };
 
 // The outcome of a load or a save: what failed and where.

@@ -100,7 +100,8 @@ void Tdm_gm::build_document(const ustring& file_text) {
     xml::element node = root.append_child(u"group");
     node.set_attribute(u"id", platform::int_to_text(static_cast<int64_t>(p)));
     node.set_attribute(u"name", group.name);
-    node.set_attribute(u"count", platform::int_to_text(static_cast<int64_t>(group.elements.size())));
+    node.set_attribute(u"count",
+                       platform::int_to_text(static_cast<int64_t>(group.elements.size())));
     for (const auto& [guid, element] : group.elements) {
       xml::element item = node.append_child(u"item");
       item.set_attribute(u"guid", element.guid);

@@ -2,12 +2,11 @@
 // building, the exact bytes saved, and files written whole or not at all.
 #include "xml/document.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,14 +143,18 @@ TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormedAndSaysWhere) {
     xml::status code;
     int64_t offset;  // -1: any
   } cases[] = {
-      {"truncated inside an element", "<root type=\"GROUP\"><group id=\"1\">", xml::status::parse_error, -1},
-      {"truncated inside an attribute", "<root type=\"GROUP\"><group id=\"1", xml::status::parse_error, -1},
+      {"truncated inside an element", "<root type=\"GROUP\"><group id=\"1\">",
+       xml::status::parse_error, -1},
+      {"truncated inside an attribute", "<root type=\"GROUP\"><group id=\"1",
+       xml::status::parse_error, -1},
       {"mismatched end tag", "<root><group></item></root>", xml::status::parse_error, -1},
       {"empty text", "", xml::status::parse_error, -1},
       {"only a declaration", "<?xml version=\"1.0\"?>\n", xml::status::parse_error, -1},
       {"two document elements", "<root/>\n<root/>", xml::status::parse_error, 9},
-      {"repeated attribute", "<root>\n<group id=\"1\" id=\"2\"/></root>", xml::status::parse_error, 8},
-      {"declaration after the element", "<root/><?xml version=\"1.0\"?>", xml::status::parse_error, -1},
+      {"repeated attribute", "<root>\n<group id=\"1\" id=\"2\"/></root>", xml::status::parse_error,
+       8},
+      {"declaration after the element", "<root/><?xml version=\"1.0\"?>", xml::status::parse_error,
+       -1},
   };
   for (const auto& c : cases) {
     xml::document doc;
@@ -188,9 +191,9 @@ TEST(XmlDocumentTest, DecodesTheEncodingsItCanAndRefusesTheRest) {
       {"UTF-8 with a byte-order mark",
        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r v=\"" + e_acute_utf8 + "\"/>",
        xml::status::ok, -1},
-      {"declared name in lower case", "<?xml version=\"1.0\" encoding=\"utf-8\"?><r v=\"" +
-                                          e_acute_utf8 + "\"/>",
-       xml::status::ok, -1},
+      {"declared name in lower case",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?><r v=\"" + e_acute_utf8 + "\"/>", xml::status::ok,
+       -1},
       {"UTF-16 little-endian", utf16le, xml::status::ok, -1},
       {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r v=\"\xE9\"/>",
        xml::status::ok, -1},
@@ -206,8 +209,8 @@ TEST(XmlDocumentTest, DecodesTheEncodingsItCanAndRefusesTheRest) {
       {"overlong UTF-8", "<r v=\"\xC0\xAF\"/>", xml::status::bad_encoding, 6},
       {"encoded surrogate", "<r v=\"\xED\xA0\x80\"/>", xml::status::bad_encoding, 6},
       {"UTF-8 cut short", "<r/>\xE2\x82", xml::status::bad_encoding, 4},
-      {"high byte in US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r v=\"" +
-                                    e_acute_utf8 + "\"/>",
+      {"high byte in US-ASCII",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r v=\"" + e_acute_utf8 + "\"/>",
        xml::status::bad_encoding, 47},
   };
   for (const auto& c : cases) {
@@ -243,7 +246,8 @@ TEST(XmlDocumentTest, SavesUtf8WithDeclarationFourBlankIndentAndLf) {
   EXPECT_EQ(bytes,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<root type=\"CHANGED\" file=\"x.grp\">\n"
-            "    <group id=\"1\" name=\"\xC5\x9A" "ciana\">\n"
+            "    <group id=\"1\" name=\"\xC5\x9A"
+            "ciana\">\n"
             "        <item guid=\"a\" />\n"
             "        <item guid=\"b\" />\n"
             "    </group>\n"
@@ -262,11 +266,8 @@ TEST(XmlDocumentTest, SavesUtf8WithDeclarationFourBlankIndentAndLf) {
 
 TEST(XmlDocumentTest, AttributeValuesRoundTripThroughEscaping) {
   const ustring values[] = {
-      u"a & b < c > d \"e\" 'f'",
-      u"line\nbreak\ttab\rreturn",
-      u"control \u0001\u001F",
-      u"Кириллица, Żółć, 😀",
-      u"  leading and trailing  ",
+      u"a & b < c > d \"e\" 'f'", u"line\nbreak\ttab\rreturn", u"control \u0001\u001F",
+      u"Кириллица, Żółć, 😀",      u"  leading and trailing  ",
   };
   xml::document doc;
   xml::element root = doc.create(u"root");
