@@ -1,0 +1,957 @@
+#include "db/query.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "db/data_source.h"
+#include "db/sqlite_util.h"
+
+namespace db {
+namespace {
+
+const platform::ustring kNotConnected = u"The connection is not open.";
+const platform::ustring kNotOpen = u"The dataset is not open.";
+
+void finalize_statement(sqlite3_stmt* s) {
+  sqlite3_finalize(s);
+}
+
+platform::ustring upper_ascii(platform::ustring_view name) {
+  platform::ustring out(name);
+  for (char16_t& c : out)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return out;
+}
+
+platform::ustring trim_blanks(platform::ustring_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == u' ' || text[b] == u'\t')) ++b;
+  while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t')) --e;
+  return platform::ustring(text.substr(b, e - b));
+}
+
+// The declared type's affinity, by SQLite's rules.
+TFieldType field_type(const char16_t* declared) {
+  if (declared == nullptr) return TFieldType::ftUnknown;
+  const platform::ustring t = upper_ascii(platform::text_or_empty(declared));
+  if (t.find(u"INT") != platform::ustring::npos) return TFieldType::ftInteger;
+  if (t.find(u"CHAR") != platform::ustring::npos || t.find(u"CLOB") != platform::ustring::npos ||
+      t.find(u"TEXT") != platform::ustring::npos)
+    return TFieldType::ftWideString;
+  if (t.empty() || t.find(u"BLOB") != platform::ustring::npos) return TFieldType::ftBlob;
+  if (t.find(u"REAL") != platform::ustring::npos || t.find(u"FLOA") != platform::ustring::npos ||
+      t.find(u"DOUB") != platform::ustring::npos)
+    return TFieldType::ftFloat;
+  return TFieldType::ftUnknown;
+}
+
+// Sort rank: nulls and empty texts, then numbers, then texts.
+int rank(const row_store::cell_view& v) {
+  switch (v.kind) {
+    case TValueKind::vkNull:
+      return 0;
+    case TValueKind::vkInteger:
+    case TValueKind::vkReal:
+      return 1;
+    case TValueKind::vkText:
+      return v.text.empty() ? 0 : 2;
+  }
+  return 0;
+}
+
+int compare_cells(const row_store::cell_view& a, const row_store::cell_view& b) {
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 0) return 0;
+  if (ra == 1) {
+    if (a.kind == TValueKind::vkInteger && b.kind == TValueKind::vkInteger)
+      return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    const double x = a.kind == TValueKind::vkInteger ? static_cast<double>(a.integer) : a.real;
+    const double y = b.kind == TValueKind::vkInteger ? static_cast<double>(b.integer) : b.real;
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  const int c = a.text.compare(b.text);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool same_value(const row_store::cell_view& cell, const TValue& v) {
+  if (cell.kind != v.Kind()) return false;
+  switch (cell.kind) {
+    case TValueKind::vkNull:
+      return true;
+    case TValueKind::vkInteger:
+      return cell.integer == v.IntegerValue();
+    case TValueKind::vkReal:
+      return cell.real == v.RealValue();
+    case TValueKind::vkText:
+      return cell.text == v.TextValue();
+  }
+  return false;
+}
+
+bool equal_text(platform::ustring_view a, platform::ustring_view b, bool case_insensitive) {
+  return case_insensitive ? detail::equal_ignore_ascii_case(a, b) : a == b;
+}
+
+}  // namespace
+
+// ---- TField ----
+
+TField::TField(TFDQuery* dataset, int index, platform::ustring name)
+    : dataset_(dataset), index_(index), name_(std::move(name)) {}
+
+TValue TField::Value() const {
+  return dataset_->field_value(index_);
+}
+bool TField::IsNull() const {
+  return Value().IsNull();
+}
+platform::ustring TField::AsString() const {
+  return Value().AsString();
+}
+int32_t TField::AsInteger() const {
+  return Value().AsInteger();
+}
+int64_t TField::AsLargeInt() const {
+  return Value().AsLargeInt();
+}
+TValue TField::OldValue() const {
+  return dataset_->field_old_value(index_);
+}
+result TField::SetValue(TValue v) {
+  return dataset_->set_field_value(index_, std::move(v));
+}
+
+// ---- TFDQuery ----
+
+TFDQuery::TFDQuery(ui::TComponent* owner)
+    : ui::TComponent(owner),
+      no_field_(std::make_unique<TField>(this, -1, platform::ustring())),
+      cached_(nullptr, &finalize_statement) {}
+
+TFDQuery::~TFDQuery() {
+  Close();
+  const std::vector<TDataSource*> sources = sources_;
+  for (TDataSource* s : sources) s->dataset_freed();
+  if (connection_ != nullptr) connection_->detach(this);
+}
+
+void TFDQuery::SetConnection(TFDConnection* connection) {
+  if (connection == connection_) return;
+  Close();
+  if (connection_ != nullptr) connection_->detach(this);
+  connection_ = connection;
+  if (connection_ != nullptr) connection_->attach(this);
+}
+
+void TFDQuery::SetSQL(platform::ustring sql) {
+  if (sql == sql_) return;
+  Close();
+  sql_ = std::move(sql);
+}
+
+void TFDQuery::connection_closing() {
+  Close();
+}
+
+void TFDQuery::connection_freed() {
+  Close();
+  connection_ = nullptr;
+}
+
+TField* TFDQuery::Fields(int index) const {
+  if (index < 0 || index >= FieldCount()) return nullptr;
+  return fields_[static_cast<size_t>(index)].get();
+}
+
+TField* TFDQuery::FindField(platform::ustring_view name) const {
+  const auto it = field_index_.find(upper_ascii(name));
+  return it == field_index_.end() ? nullptr : fields_[static_cast<size_t>(it->second)].get();
+}
+
+TField& TFDQuery::FieldByName(platform::ustring_view name) const {
+  TField* f = FindField(name);
+  return f != nullptr ? *f : *no_field_;
+}
+
+int TFDQuery::column_of(platform::ustring_view name) const {
+  const TField* f = FindField(name);
+  return f == nullptr ? -1 : f->Index();
+}
+
+result TFDQuery::fetch(row_store& store, std::vector<column_info>& columns) const {
+  if (connection_ == nullptr || !connection_->Connected())
+    return result::failure(sql_, kNotConnected);
+  sqlite3* db = connection_->Handle();
+  detail::statement_ptr s;
+  result r = detail::prepare(db, sql_, s, nullptr);
+  if (!r) return result::failure(sql_, r.message);
+  if (!s) return result::failure(sql_, u"The statement is empty.");
+  const int n = sqlite3_column_count(s.get());
+  if (n == 0) return result::failure(sql_, u"The statement returns no rows.");
+  columns.assign(static_cast<size_t>(n), {});
+  for (int c = 0; c < n; ++c) {
+    column_info& info = columns[static_cast<size_t>(c)];
+    info.name =
+        platform::text_or_empty(static_cast<const char16_t*>(sqlite3_column_name16(s.get(), c)));
+    info.origin = platform::text_or_empty(
+        static_cast<const char16_t*>(sqlite3_column_origin_name16(s.get(), c)));
+    info.table = platform::text_or_empty(
+        static_cast<const char16_t*>(sqlite3_column_table_name16(s.get(), c)));
+    info.type = field_type(static_cast<const char16_t*>(sqlite3_column_decltype16(s.get(), c)));
+  }
+  store.reset(n);
+  int rc;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    store.begin_row();
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(s.get(), c)) {
+        case SQLITE_NULL:
+          break;
+        case SQLITE_INTEGER:
+          store.add_integer(c, sqlite3_column_int64(s.get(), c));
+          break;
+        case SQLITE_FLOAT:
+          store.add_real(c, sqlite3_column_double(s.get(), c));
+          break;
+        default: {
+          const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s.get(), c));
+          const size_t length = static_cast<size_t>(sqlite3_column_bytes16(s.get(), c)) / 2;
+          store.add_text(c, text != nullptr ? text : u"", length);
+          break;
+        }
+      }
+    }
+    store.end_row();
+  }
+  if (rc != SQLITE_DONE) return result::failure(sql_, detail::error_message(db));
+  return result::success();
+}
+
+void TFDQuery::build_fields(const std::vector<column_info>& columns) {
+  bool same = columns.size() == fields_.size();
+  for (size_t i = 0; same && i < columns.size(); ++i) same = fields_[i]->name_ == columns[i].name;
+  if (!same) {
+    fields_.clear();
+    field_index_.clear();
+    for (size_t i = 0; i < columns.size(); ++i) {
+      fields_.push_back(std::make_unique<TField>(this, static_cast<int>(i), columns[i].name));
+      field_index_.emplace(upper_ascii(columns[i].name), static_cast<int>(i));
+    }
+  }
+  for (size_t i = 0; i < columns.size(); ++i) {
+    fields_[i]->type_ = columns[i].type;
+    fields_[i]->origin_ = columns[i].origin;
+    fields_[i]->origin_table_ = columns[i].table;
+  }
+}
+
+result TFDQuery::parse_index(platform::ustring_view text, bool skip_unknown,
+                             std::vector<sort_key>& out) const {
+  out.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u';', start);
+    if (end == platform::ustring_view::npos) end = text.size();
+    const platform::ustring item = trim_blanks(text.substr(start, end - start));
+    start = end + 1;
+    if (item.empty()) continue;
+    sort_key key;
+    platform::ustring name = item;
+    const size_t colon = item.find(u':');
+    if (colon != platform::ustring::npos) {
+      name = trim_blanks(platform::ustring_view(item).substr(0, colon));
+      const platform::ustring dir = trim_blanks(platform::ustring_view(item).substr(colon + 1));
+      if (detail::equal_ignore_ascii_case(dir, u"D")) {
+        key.descending = true;
+      } else if (!detail::equal_ignore_ascii_case(dir, u"A")) {
+        return result::failure(
+            {}, u"Invalid sort direction '" + dir + u"' in '" + platform::ustring(text) + u"'.");
+      }
+    }
+    key.column = column_of(name);
+    if (key.column < 0) {
+      if (skip_unknown) continue;
+      return result::failure({}, u"Field '" + name + u"' not found.");
+    }
+    out.push_back(key);
+  }
+  return result::success();
+}
+
+result TFDQuery::compile_filter() {
+  return filter_.compile(
+      filtered_ ? platform::ustring_view(filter_text_) : platform::ustring_view(),
+      [this](platform::ustring_view name) { return column_of(name); });
+}
+
+void TFDQuery::rebuild_view() {
+  view_.clear();
+  view_.reserve(store_.row_count());
+  const bool filtering = filtered_ && !filter_.empty();
+  uint32_t row = 0;
+  const std::function<row_store::cell_view(int)> cell = [this, &row](int column) {
+    return store_.cell(row, column);
+  };
+  for (row = 0; row < store_.row_count(); ++row)
+    if (!filtering || filter_.passes(cell)) view_.push_back(row);
+  if (order_.empty()) return;
+  std::stable_sort(view_.begin(), view_.end(), [this](uint32_t a, uint32_t b) {
+    for (const sort_key& k : order_) {
+      const int c = compare_cells(store_.cell(a, k.column), store_.cell(b, k.column));
+      if (c != 0) return k.descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+}
+
+int64_t TFDQuery::current_row() const {
+  if (!Active() || pos_ >= view_.size()) return -1;
+  return view_[pos_];
+}
+
+void TFDQuery::set_position(size_t pos) {
+  pos_ = pos;
+  bof_ = view_.empty();
+  eof_ = view_.empty();
+}
+
+result TFDQuery::Open() {
+  if (Active()) return result::success();
+  row_store store;
+  std::vector<column_info> columns;
+  result r = fetch(store, columns);
+  if (!r) return r;
+  build_fields(columns);
+  store_ = std::move(store);
+  ++generation_;
+  r = compile_filter();
+  if (!r) {
+    store_.reset(0);
+    return r;
+  }
+  parse_index(index_field_names_, true, order_);
+  state_ = TDataSetState::dsBrowse;
+  edit_.clear();
+  edit_changed_.clear();
+  modified_ = false;
+  display_recno_ = 0;
+  rebuild_view();
+  pos_ = 0;
+  bof_ = true;
+  eof_ = view_.empty();
+  notify_active_changed();
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
+}
+
+void TFDQuery::Close() {
+  if (!Active()) return;
+  state_ = TDataSetState::dsInactive;
+  edit_.clear();
+  edit_changed_.clear();
+  modified_ = false;
+  store_.reset(0);
+  view_.clear();
+  view_.shrink_to_fit();
+  pos_ = 0;
+  bof_ = eof_ = true;
+  display_recno_ = 0;
+  cached_.reset();
+  cached_sql_.clear();
+  ++generation_;
+  notify_active_changed();
+}
+
+result TFDQuery::SetActive(bool active) {
+  if (active) return Open();
+  Close();
+  return result::success();
+}
+
+int TFDQuery::RecNo() const {
+  if (!Active() || view_.empty()) return 0;
+  return static_cast<int>(std::min(pos_, view_.size() - 1)) + 1;
+}
+
+result TFDQuery::check_browse_mode() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    return result::success();
+  if (modified_) return Post();
+  Cancel();
+  return result::success();
+}
+
+result TFDQuery::First() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (result r = check_browse_mode(); !r) return r;
+  pos_ = 0;
+  bof_ = true;
+  eof_ = view_.empty();
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
+}
+
+result TFDQuery::Next() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (result r = check_browse_mode(); !r) return r;
+  if (pos_ + 1 < view_.size()) {
+    ++pos_;
+    eof_ = false;
+  } else {
+    eof_ = true;
+  }
+  bof_ = view_.empty();
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
+}
+
+result TFDQuery::Prior() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (result r = check_browse_mode(); !r) return r;
+  if (pos_ > 0 && !view_.empty()) {
+    --pos_;
+    bof_ = false;
+  } else {
+    bof_ = true;
+  }
+  eof_ = view_.empty();
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
+}
+
+result TFDQuery::Last() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (result r = check_browse_mode(); !r) return r;
+  pos_ = view_.empty() ? 0 : view_.size() - 1;
+  eof_ = true;
+  bof_ = view_.empty();
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
+}
+
+result TFDQuery::SetRecNo(int recno) {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (view_.empty()) return result::success();
+  if (result r = check_browse_mode(); !r) return r;
+  const int clamped = std::clamp(recno, 1, RecordCount());
+  set_position(static_cast<size_t>(clamped - 1));
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
+}
+
+bool TFDQuery::Locate(platform::ustring_view field, platform::ustring_view value,
+                      bool case_insensitive) {
+  if (!Active()) return false;
+  const int column = column_of(field);
+  if (column < 0) return false;
+  if (!check_browse_mode()) return false;
+  for (size_t i = 0; i < view_.size(); ++i) {
+    const row_store::cell_view cell = store_.cell(view_[i], column);
+    bool match;
+    if (cell.kind == TValueKind::vkText) {
+      match = equal_text(cell.text, value, case_insensitive);
+    } else {
+      match = equal_text(cell.to_value().AsString(), value, case_insensitive);
+    }
+    if (match) {
+      set_position(i);
+      notify_dataset_changed();
+      scrolled();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<int> TFDQuery::key_columns() const {
+  std::vector<int> keys;
+  size_t start = 0;
+  while (start <= key_fields_.size()) {
+    size_t end = key_fields_.find(u';', start);
+    if (end == platform::ustring::npos) end = key_fields_.size();
+    const platform::ustring name =
+        trim_blanks(platform::ustring_view(key_fields_).substr(start, end - start));
+    start = end + 1;
+    if (name.empty()) continue;
+    if (const int c = column_of(name); c >= 0) keys.push_back(c);
+  }
+  return keys;
+}
+
+std::vector<TValue> TFDQuery::key_of(uint32_t row) const {
+  std::vector<TValue> key;
+  for (int c : key_columns()) key.push_back(store_.value(row, c));
+  return key;
+}
+
+TBookmark TFDQuery::GetBookmark() const {
+  TBookmark b;
+  const int64_t row = current_row();
+  if (row < 0) return b;
+  b.row = static_cast<uint32_t>(row);
+  b.generation = generation_;
+  b.key = key_of(b.row);
+  return b;
+}
+
+bool TFDQuery::BookmarkValid(const TBookmark& bookmark) const {
+  if (!Active() || bookmark.Empty()) return false;
+  if (bookmark.generation == generation_)
+    return std::find(view_.begin(), view_.end(), bookmark.row) != view_.end();
+  if (bookmark.key.empty()) return false;
+  const std::vector<int> keys = key_columns();
+  if (keys.size() != bookmark.key.size()) return false;
+  for (uint32_t row : view_) {
+    bool match = true;
+    for (size_t k = 0; match && k < keys.size(); ++k)
+      match = same_value(store_.cell(row, keys[k]), bookmark.key[k]);
+    if (match) return true;
+  }
+  return false;
+}
+
+result TFDQuery::GotoBookmark(const TBookmark& bookmark) {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (result r = check_browse_mode(); !r) return r;
+  const std::vector<int> keys = key_columns();
+  for (size_t i = 0; i < view_.size(); ++i) {
+    bool match;
+    if (bookmark.generation == generation_) {
+      match = view_[i] == bookmark.row;
+    } else {
+      match = !bookmark.key.empty() && keys.size() == bookmark.key.size();
+      for (size_t k = 0; match && k < keys.size(); ++k)
+        match = same_value(store_.cell(view_[i], keys[k]), bookmark.key[k]);
+    }
+    if (match) {
+      set_position(i);
+      notify_dataset_changed();
+      scrolled();
+      return result::success();
+    }
+  }
+  return result::failure({}, u"The bookmark is not valid.");
+}
+
+TValue TFDQuery::field_value(int index) const {
+  if (!Active() || index < 0 || index >= FieldCount()) return {};
+  const bool editing = state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
+  if (display_recno_ > 0 && static_cast<size_t>(display_recno_) <= view_.size()) {
+    const size_t pos = static_cast<size_t>(display_recno_ - 1);
+    if (!(editing && pos == pos_)) return store_.value(view_[pos], index);
+  }
+  if (editing) return edit_[static_cast<size_t>(index)];
+  const int64_t row = current_row();
+  return row < 0 ? TValue() : store_.value(static_cast<uint32_t>(row), index);
+}
+
+TValue TFDQuery::field_old_value(int index) const {
+  if (!Active() || index < 0 || index >= FieldCount()) return {};
+  if (state_ == TDataSetState::dsInsert) return {};
+  if (state_ == TDataSetState::dsEdit) {
+    const int64_t row = current_row();
+    return row < 0 ? TValue() : store_.value(static_cast<uint32_t>(row), index);
+  }
+  return field_value(index);
+}
+
+result TFDQuery::set_field_value(int index, TValue v) {
+  if (index < 0 || index >= FieldCount()) return result::failure({}, u"Field not found.");
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    return result::failure({}, u"Dataset not in edit or insert mode.");
+  TField* field = fields_[static_cast<size_t>(index)].get();
+  if (field->ReadOnly())
+    return result::failure({}, u"Field '" + field->FieldName() + u"' cannot be modified.");
+  switch (field->DataType()) {
+    case TFieldType::ftInteger:
+      if (v.Kind() == TValueKind::vkText) {
+        if (v.TextValue().empty()) {
+          v = TValue();
+        } else if (auto i = parse_integer(v.TextValue())) {
+          v = TValue::Integer(*i);
+        } else {
+          return result::failure({}, u"'" + v.TextValue() + u"' is not a valid integer value.");
+        }
+      }
+      break;
+    case TFieldType::ftFloat:
+      if (v.Kind() == TValueKind::vkText) {
+        if (v.TextValue().empty()) {
+          v = TValue();
+        } else if (auto d = parse_real(v.TextValue())) {
+          v = TValue::Real(*d);
+        } else {
+          return result::failure({}, u"'" + v.TextValue() + u"' is not a valid number.");
+        }
+      }
+      break;
+    case TFieldType::ftWideString:
+      if (v.Kind() == TValueKind::vkInteger || v.Kind() == TValueKind::vkReal)
+        v = TValue::Text(v.AsString());
+      break;
+    case TFieldType::ftBlob:
+    case TFieldType::ftUnknown:
+      break;
+  }
+  edit_[static_cast<size_t>(index)] = std::move(v);
+  edit_changed_[static_cast<size_t>(index)] = true;
+  modified_ = true;
+  notify_record_changed(field);
+  return result::success();
+}
+
+result TFDQuery::Edit() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    return result::success();
+  if (view_.empty()) return Insert();
+  edit_ = store_.row_values(view_[pos_]);
+  edit_changed_.assign(fields_.size(), false);
+  modified_ = false;
+  state_ = TDataSetState::dsEdit;
+  notify_state_changed();
+  return result::success();
+}
+
+result TFDQuery::Insert() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (result r = check_browse_mode(); !r) return r;
+  bool abort = false;
+  if (BeforeInsert) BeforeInsert(this, abort);
+  // A silent abort: a failure without a message, which callers do not report.
+  if (abort) return result::failure({}, {});
+  insert_at_ = view_.empty() ? 0 : pos_;
+  edit_.assign(fields_.size(), TValue());
+  edit_changed_.assign(fields_.size(), false);
+  modified_ = false;
+  state_ = TDataSetState::dsInsert;
+  notify_state_changed();
+  notify_dataset_changed();
+  return result::success();
+}
+
+result TFDQuery::Append() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  result r = Insert();
+  if (r) insert_at_ = view_.size();
+  return r;
+}
+
+void TFDQuery::Cancel() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  state_ = TDataSetState::dsBrowse;
+  edit_.clear();
+  edit_changed_.clear();
+  modified_ = false;
+  notify_state_changed();
+  notify_dataset_changed();
+  if (AfterCancel) AfterCancel(this);
+}
+
+result TFDQuery::Post() {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    return result::success();
+  while (true) {
+    result r = write_edit();
+    if (r) break;
+    TDataAction action = TDataAction::daFail;
+    if (OnPostError) OnPostError(this, r, action);
+    if (action == TDataAction::daRetry &&
+        (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert))
+      continue;
+    return r;
+  }
+  state_ = TDataSetState::dsBrowse;
+  edit_.clear();
+  edit_changed_.clear();
+  modified_ = false;
+  notify_state_changed();
+  notify_dataset_changed();
+  return result::success();
+}
+
+platform::ustring TFDQuery::update_table() const {
+  if (!UpdateTableName.empty()) return UpdateTableName;
+  for (const auto& f : fields_)
+    if (!f->origin_table_.empty()) return f->origin_table_;
+  return {};
+}
+
+result TFDQuery::write_edit() {
+  const platform::ustring table = update_table();
+  if (state_ == TDataSetState::dsEdit) {
+    if (std::find(edit_changed_.begin(), edit_changed_.end(), true) == edit_changed_.end())
+      return result::success();
+    if (table.empty())
+      return result::failure({}, u"The dataset cannot be updated: its columns come from no table.");
+    result r = write_update(table);
+    if (r) store_.replace_row(view_[pos_], edit_);
+    return r;
+  }
+  if (table.empty())
+    return result::failure({}, u"The dataset cannot be updated: its columns come from no table.");
+  return write_insert(table);
+}
+
+result TFDQuery::write_update(const platform::ustring& table) {
+  const uint32_t row = view_[pos_];
+  const std::vector<int> keys = key_columns();
+  platform::ustring sql = u"UPDATE " + detail::quote_identifier(table) + u" SET ";
+  std::vector<TValue> params;
+  bool first = true;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (!edit_changed_[i]) continue;
+    if (!first) sql += u", ";
+    first = false;
+    sql += detail::quote_identifier(fields_[i]->origin_) + u" = ?";
+    params.push_back(edit_[i]);
+  }
+  // Every column of the table read by the dataset takes part, so a row changed by someone else
+  // since it was read matches nothing.
+  sql += u" WHERE ";
+  first = true;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const TField& f = *fields_[i];
+    if (f.origin_.empty() || f.origin_table_ != table) continue;
+    TValue old = store_.value(row, static_cast<int>(i));
+    const bool is_key = std::find(keys.begin(), keys.end(), static_cast<int>(i)) != keys.end();
+    if (!first) sql += u" AND ";
+    first = false;
+    sql += detail::quote_identifier(f.origin_) + (is_key && !old.IsNull() ? u" = ?" : u" IS ?");
+    params.push_back(std::move(old));
+  }
+  int changes = 0;
+  result r = run_write(sql, params, &changes);
+  if (!r) return r;
+  if (changes != 1) {
+    return result::failure(sql, u"Update command updated " + platform::int_to_text(changes) +
+                                    u" instead of 1 record.");
+  }
+  return result::success();
+}
+
+result TFDQuery::write_insert(const platform::ustring& table) {
+  platform::ustring names, marks;
+  std::vector<TValue> params;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const TField& f = *fields_[i];
+    if (edit_[i].IsNull() || f.origin_.empty() || f.origin_table_ != table) continue;
+    if (!params.empty()) {
+      names += u", ";
+      marks += u", ";
+    }
+    names += detail::quote_identifier(f.origin_);
+    marks += u"?";
+    params.push_back(edit_[i]);
+  }
+  const platform::ustring sql =
+      params.empty() ? u"INSERT INTO " + detail::quote_identifier(table) + u" DEFAULT VALUES"
+                     : u"INSERT INTO " + detail::quote_identifier(table) + u" (" + names +
+                           u") VALUES (" + marks + u")";
+  int changes = 0;
+  result r = run_write(sql, params, &changes);
+  if (!r) return r;
+  if (changes != 1) {
+    return result::failure(sql, u"Insert command inserted " + platform::int_to_text(changes) +
+                                    u" instead of 1 record.");
+  }
+  const std::vector<int> keys = key_columns();
+  if (keys.size() == 1 && edit_[static_cast<size_t>(keys[0])].IsNull())
+    edit_[static_cast<size_t>(keys[0])] =
+        TValue::Integer(sqlite3_last_insert_rowid(connection_->Handle()));
+  const uint32_t row = store_.append_row(edit_);
+  const size_t at = std::min(insert_at_, view_.size());
+  view_.insert(view_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  set_position(at);
+  return result::success();
+}
+
+result TFDQuery::run_write(const platform::ustring& sql, const std::vector<TValue>& params,
+                           int* changes) {
+  if (connection_ == nullptr || !connection_->Connected())
+    return result::failure(sql, kNotConnected);
+  sqlite3* db = connection_->Handle();
+  // A savepoint, so a statement that changed the wrong number of rows changes none.
+  if (result r = exec_all(db, u"SAVEPOINT kq_post;"); !r) return result::failure(sql, r.message);
+  const auto undo = [db]() {
+    exec_all(db, u"ROLLBACK TO kq_post;");
+    exec_all(db, u"RELEASE kq_post;");
+  };
+  if (!cached_ || cached_sql_ != sql) {
+    cached_.reset();
+    cached_sql_.clear();
+    detail::statement_ptr s;
+    result r = detail::prepare(db, sql, s, nullptr);
+    if (!r || !s) {
+      undo();
+      return result::failure(sql, r ? u"The statement is empty." : r.message);
+    }
+    cached_.reset(s.release());
+    cached_sql_ = sql;
+  }
+  sqlite3_stmt* s = cached_.get();
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  for (size_t i = 0; i < params.size(); ++i)
+    detail::bind_value(s, static_cast<int>(i + 1), params[i]);
+  const int rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) {
+    const platform::ustring message = detail::error_message(db);
+    sqlite3_reset(s);
+    undo();
+    return result::failure(sql, message);
+  }
+  *changes = sqlite3_changes(db);
+  sqlite3_reset(s);
+  if (*changes != 1) {
+    undo();
+    return result::success();
+  }
+  if (result r = exec_all(db, u"RELEASE kq_post;"); !r) {
+    undo();
+    // Outside a transaction the savepoint was the transaction; end it.
+    if (!connection_->InTransaction() && sqlite3_get_autocommit(db) == 0)
+      exec_all(db, u"ROLLBACK;");
+    return result::failure(sql, r.message);
+  }
+  return result::success();
+}
+
+result TFDQuery::Refresh() {
+  if (!Active()) return result::failure(sql_, kNotOpen);
+  if (result r = check_browse_mode(); !r) return r;
+  const int64_t old_row = current_row();
+  const size_t old_pos = pos_;
+  std::vector<TValue> key;
+  if (old_row >= 0) key = key_of(static_cast<uint32_t>(old_row));
+  row_store store;
+  std::vector<column_info> columns;
+  if (result r = fetch(store, columns); !r) return r;
+  build_fields(columns);
+  store_ = std::move(store);
+  ++generation_;
+  const result filter_result = compile_filter();
+  parse_index(index_field_names_, true, order_);
+  rebuild_view();
+  size_t pos = view_.empty() ? 0 : std::min(old_pos, view_.size() - 1);
+  const std::vector<int> keys = key_columns();
+  if (!key.empty() && keys.size() == key.size()) {
+    for (size_t i = 0; i < view_.size(); ++i) {
+      bool match = true;
+      for (size_t k = 0; match && k < keys.size(); ++k)
+        match = same_value(store_.cell(view_[i], keys[k]), key[k]);
+      if (match) {
+        pos = i;
+        break;
+      }
+    }
+  }
+  set_position(pos);
+  display_recno_ = 0;
+  notify_dataset_changed();
+  scrolled();
+  return filter_result;
+}
+
+result TFDQuery::SetFilter(platform::ustring text) {
+  filter_text_ = std::move(text);
+  if (!Active() || !filtered_) return result::success();
+  if (result r = check_browse_mode(); !r) return r;
+  const int64_t row = current_row();
+  result r = compile_filter();
+  rebuild_view();
+  size_t pos = 0;
+  if (row >= 0) {
+    const auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(row));
+    if (it != view_.end()) pos = static_cast<size_t>(it - view_.begin());
+  }
+  set_position(pos);
+  notify_dataset_changed();
+  scrolled();
+  return r;
+}
+
+result TFDQuery::SetFiltered(bool filtered) {
+  if (filtered == filtered_) return result::success();
+  if (Active()) {
+    if (result r = check_browse_mode(); !r) return r;
+  }
+  filtered_ = filtered;
+  if (!Active()) return result::success();
+  const int64_t row = current_row();
+  result r = compile_filter();
+  if (!r) filtered_ = false;
+  rebuild_view();
+  size_t pos = 0;
+  if (row >= 0) {
+    const auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(row));
+    if (it != view_.end()) pos = static_cast<size_t>(it - view_.begin());
+  }
+  set_position(pos);
+  notify_dataset_changed();
+  scrolled();
+  return r;
+}
+
+result TFDQuery::SetIndexFieldNames(platform::ustring names) {
+  std::vector<sort_key> order;
+  if (result r = parse_index(names, !Active(), order); !r) return r;
+  if (Active()) {
+    if (result r = check_browse_mode(); !r) return r;
+  }
+  index_field_names_ = std::move(names);
+  order_ = std::move(order);
+  if (!Active()) return result::success();
+  const int64_t row = current_row();
+  rebuild_view();
+  size_t pos = 0;
+  if (row >= 0) {
+    const auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(row));
+    if (it != view_.end()) pos = static_cast<size_t>(it - view_.begin());
+  }
+  set_position(pos);
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
+}
+
+void TFDQuery::SetDisplayRecNo(int recno) {
+  display_recno_ = (recno > 0 && recno <= RecordCount()) ? recno : 0;
+}
+
+void TFDQuery::attach_source(TDataSource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+    sources_.push_back(source);
+}
+
+void TFDQuery::detach_source(TDataSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+void TFDQuery::notify_dataset_changed() {
+  for_each_source([](TDataSource* s) { s->dataset_changed(); });
+}
+void TFDQuery::notify_record_changed(TField* field) {
+  for_each_source([field](TDataSource* s) { s->record_changed(field); });
+}
+void TFDQuery::notify_state_changed() {
+  for_each_source([](TDataSource* s) { s->state_changed(); });
+}
+void TFDQuery::notify_active_changed() {
+  for_each_source([](TDataSource* s) { s->active_changed(); });
+}
+
+void TFDQuery::scrolled() {
+  if (AfterScroll) AfterScroll(this);
+}
+
+}  // namespace db

@@ -1,0 +1,237 @@
+// db::TFDQuery: a dataset over one SELECT statement, the stand-in for the class library's query.
+// Opening runs the statement and fetches every row at once into a compact in-memory store, so
+// the record count is exact at once and moving over the rows runs no statement.
+//
+// Cursor: RecNo is 1-based over the rows in view (after the filter, in the in-memory order);
+// 0 when there is none. Eof and Bof follow the class library: First sets Bof, Next at the last row
+// sets Eof, Last sets Eof, Prior at the first row sets Bof; both hold on an empty dataset.
+//
+// Editing: Edit copies the current record into an edit buffer; field writes change the buffer and
+// fire the data source's data-change event; Post writes one UPDATE of the changed fields, whose
+// WHERE clause names the key fields and compares every other column of the table with the value
+// read (IS, so nulls match), and succeeds only when exactly one row changed; otherwise nothing is
+// written, OnPostError runs and Post returns the failure. Insert and Append run BeforeInsert
+// first, which may abort silently. Rows are never deleted through a dataset. Any move, a refresh,
+// a filter or an order change first posts a modified edit (or drops an unmodified one).
+//
+// A posted row keeps its place in the view until the next refresh, filter or order change.
+// Refresh re-runs the statement and keeps the filter, the order and the current row (by its key
+// fields, else by position). The in-memory order (IndexFieldNames, "field:A;other:D") is stable,
+// compares texts code unit by code unit and puts nulls and empty texts first; it stays in force
+// across refreshes and later openings, where it takes the place of the statement's ORDER BY
+// (whose order remains among equal keys).
+//
+// Failures come back as results; nothing throws. Thread: one thread.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/field.h"
+#include "db/filter.h"
+#include "db/result.h"
+#include "db/row_store.h"
+#include "ui/component.h"
+
+struct sqlite3_stmt;
+
+namespace db {
+
+class TDataSource;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+// What a post-error handler proposes: fail (the default), abort silently, or try the post again.
+enum class TDataAction { daFail, daAbort, daRetry };
+
+class TFDQuery;
+using TDataSetNotifyEvent = std::function<void(TFDQuery* dataset)>;
+using TDataSetAbortEvent = std::function<void(TFDQuery* dataset, bool& abort)>;
+using TDataSetErrorEvent =
+    std::function<void(TFDQuery* dataset, const result& error, TDataAction& action)>;
+
+// A remembered record: valid while its row is in view; found again after a refresh by its key.
+struct TBookmark {
+  uint32_t row = UINT32_MAX;  // the store's row number
+  uint64_t generation = 0;    // the store it belongs to
+  std::vector<TValue> key;    // the key fields' values
+  bool Empty() const { return row == UINT32_MAX; }
+};
+
+class TFDQuery : public ui::TComponent, public connection_user {
+ public:
+  explicit TFDQuery(ui::TComponent* owner);
+  ~TFDQuery() override;
+
+  TFDConnection* Connection() const { return connection_; }
+  void SetConnection(TFDConnection* connection);
+
+  const platform::ustring& SQL() const { return sql_; }
+  // Closes the dataset when the text changes.
+  void SetSQL(platform::ustring sql);
+
+  // Field names, ";" between them, that identify a row ("id").
+  const platform::ustring& KeyFields() const { return key_fields_; }
+  void SetKeyFields(platform::ustring names) { key_fields_ = std::move(names); }
+  // The table posts write to; empty: the table the dataset's columns come from.
+  platform::ustring UpdateTableName;
+
+  result Open();
+  // Drops a pending edit and the rows.
+  void Close();
+  bool Active() const { return state_ != TDataSetState::dsInactive; }
+  result SetActive(bool active);
+  TDataSetState State() const { return state_; }
+  bool Modified() const { return modified_; }
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField* Fields(int index) const;
+  // Null when there is no such field (names compare without regard to ASCII case).
+  TField* FindField(platform::ustring_view name) const;
+  // The empty field when there is no such field.
+  TField& FieldByName(platform::ustring_view name) const;
+
+  result First();
+  result Next();
+  result Prior();
+  result Last();
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty() const { return view_.empty(); }
+  int RecNo() const;
+  // Moves to the record, the number clamped to 1..RecordCount.
+  result SetRecNo(int recno);
+  int RecordCount() const { return static_cast<int>(view_.size()); }
+  // Moves to the first record in view whose field's text equals `value`; false when there is
+  // none (the cursor stays) or when a pending edit could not be posted.
+  bool Locate(platform::ustring_view field, platform::ustring_view value, bool case_insensitive);
+
+  TBookmark GetBookmark() const;
+  bool BookmarkValid(const TBookmark& bookmark) const;
+  result GotoBookmark(const TBookmark& bookmark);
+
+  // Edit on an empty dataset inserts, as the class library does.
+  result Edit();
+  result Insert();
+  result Append();
+  result Post();
+  void Cancel();
+  result Refresh();
+
+  const platform::ustring& Filter() const { return filter_text_; }
+  result SetFilter(platform::ustring text);
+  bool Filtered() const { return filtered_; }
+  result SetFiltered(bool filtered);
+
+  const platform::ustring& IndexFieldNames() const { return index_field_names_; }
+  // Fails, keeping the previous order, when the text is malformed or, on an open dataset, names
+  // a field the dataset lacks. On a closed dataset it is checked at the next opening, where
+  // unknown fields are skipped.
+  result SetIndexFieldNames(platform::ustring names);
+
+  // While a display record is set (1-based record number), fields read that record; the cursor
+  // does not move and no event fires. 0 returns to the cursor. For drawing a grid.
+  void SetDisplayRecNo(int recno);
+  int DisplayRecNo() const { return display_recno_; }
+
+  TDataSetNotifyEvent AfterScroll;
+  TDataSetNotifyEvent AfterCancel;
+  TDataSetAbortEvent BeforeInsert;
+  TDataSetErrorEvent OnPostError;
+
+  // Bytes held by the rows.
+  size_t MemoryBytes() const { return store_.memory_bytes(); }
+
+  // Called by TDataSource and TField.
+  void attach_source(TDataSource* source);
+  void detach_source(TDataSource* source);
+  TValue field_value(int index) const;
+  TValue field_old_value(int index) const;
+  result set_field_value(int index, TValue v);
+
+  // connection_user
+  void connection_closing() override;
+  void connection_freed() override;
+
+ private:
+  struct sort_key {
+    int column = -1;
+    bool descending = false;
+  };
+  struct column_info {
+    platform::ustring name, origin, table;
+    TFieldType type = TFieldType::ftUnknown;
+  };
+
+  result fetch(row_store& store, std::vector<column_info>& columns) const;
+  void build_fields(const std::vector<column_info>& columns);
+  int column_of(platform::ustring_view name) const;
+  result parse_index(platform::ustring_view text, bool skip_unknown,
+                     std::vector<sort_key>& out) const;
+  result compile_filter();
+  void rebuild_view();
+  int64_t current_row() const;
+  void set_position(size_t pos);
+  result check_browse_mode();
+  result write_edit();
+  result write_update(const platform::ustring& table);
+  result write_insert(const platform::ustring& table);
+  result run_write(const platform::ustring& sql, const std::vector<TValue>& params, int* changes);
+  platform::ustring update_table() const;
+  std::vector<int> key_columns() const;
+  std::vector<TValue> key_of(uint32_t row) const;
+  void notify_dataset_changed();
+  void notify_record_changed(TField* field);
+  void notify_state_changed();
+  void notify_active_changed();
+  void scrolled();
+  // Handlers may attach or detach data sources while they are told: walk a copy and skip the
+  // ones that left meanwhile.
+  template <typename F>
+  void for_each_source(F f) {
+    const std::vector<TDataSource*> sources = sources_;
+    for (TDataSource* s : sources)
+      if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) f(s);
+  }
+
+  TFDConnection* connection_ = nullptr;
+  platform::ustring sql_;
+  platform::ustring key_fields_;
+  TDataSetState state_ = TDataSetState::dsInactive;
+
+  std::vector<std::unique_ptr<TField>> fields_;
+  std::unordered_map<platform::ustring, int> field_index_;  // upper-cased ASCII name -> index
+  std::unique_ptr<TField> no_field_;
+
+  row_store store_;
+  uint64_t generation_ = 0;
+  std::vector<uint32_t> view_;  // store rows in view, in order
+  size_t pos_ = 0;              // index into view_
+  bool bof_ = true;
+  bool eof_ = true;
+  int display_recno_ = 0;
+
+  std::vector<TValue> edit_;        // the edit buffer, one value per field
+  std::vector<bool> edit_changed_;  // fields written since Edit
+  bool modified_ = false;
+  size_t insert_at_ = 0;  // view position of the record being inserted
+
+  platform::ustring filter_text_;
+  bool filtered_ = false;
+  filter_expr filter_;
+  platform::ustring index_field_names_;
+  std::vector<sort_key> order_;
+
+  // The last write statement, kept prepared: a walk that posts row after row writes the same
+  // columns each time.
+  platform::ustring cached_sql_;
+  std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> cached_;
+
+  std::vector<TDataSource*> sources_;
+};
+
+}  // namespace db

@@ -1,0 +1,159 @@
+#include "db/row_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace db {
+
+TValue row_store::cell_view::to_value() const {
+  switch (kind) {
+    case TValueKind::vkNull:
+      return {};
+    case TValueKind::vkInteger:
+      return TValue::Integer(integer);
+    case TValueKind::vkReal:
+      return TValue::Real(real);
+    case TValueKind::vkText:
+      return TValue::Text(platform::ustring(text));
+  }
+  return {};
+}
+
+void row_store::reset(int column_count) {
+  column_count_ = column_count;
+  rows_.clear();
+  rows_.shrink_to_fit();
+  cells_.clear();
+  cells_.shrink_to_fit();
+  pool_.clear();
+  pool_.shrink_to_fit();
+  garbage_cells_ = 0;
+  garbage_text_ = 0;
+}
+
+void row_store::begin_row() {
+  row_first_ = static_cast<uint32_t>(cells_.size());
+}
+
+void row_store::add_integer(int column, int64_t v) {
+  cells_.push_back({0, static_cast<uint16_t>(column), TValueKind::vkInteger, v});
+}
+
+void row_store::add_real(int column, double v) {
+  int64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  cells_.push_back({0, static_cast<uint16_t>(column), TValueKind::vkReal, bits});
+}
+
+void row_store::add_text(int column, const char16_t* text, size_t length) {
+  const int64_t offset = static_cast<int64_t>(pool_.size());
+  pool_.insert(pool_.end(), text, text + length);
+  cells_.push_back(
+      {static_cast<uint32_t>(length), static_cast<uint16_t>(column), TValueKind::vkText, offset});
+}
+
+uint32_t row_store::end_row() {
+  rows_.push_back({row_first_, static_cast<uint32_t>(cells_.size()) - row_first_});
+  return static_cast<uint32_t>(rows_.size() - 1);
+}
+
+void row_store::add_value(int column, const TValue& v) {
+  switch (v.Kind()) {
+    case TValueKind::vkNull:
+      break;
+    case TValueKind::vkInteger:
+      add_integer(column, v.IntegerValue());
+      break;
+    case TValueKind::vkReal:
+      add_real(column, v.RealValue());
+      break;
+    case TValueKind::vkText:
+      add_text(column, v.TextValue().data(), v.TextValue().size());
+      break;
+  }
+}
+
+uint32_t row_store::append_row(const std::vector<TValue>& values) {
+  begin_row();
+  for (size_t c = 0; c < values.size() && static_cast<int>(c) < column_count_; ++c)
+    add_value(static_cast<int>(c), values[c]);
+  return end_row();
+}
+
+void row_store::replace_row(uint32_t row, const std::vector<TValue>& values) {
+  row_t& old = rows_[row];
+  for (uint32_t i = old.first; i < old.first + old.count; ++i)
+    if (cells_[i].kind == TValueKind::vkText) garbage_text_ += cells_[i].length;
+  garbage_cells_ += old.count;
+  begin_row();
+  for (size_t c = 0; c < values.size() && static_cast<int>(c) < column_count_; ++c)
+    add_value(static_cast<int>(c), values[c]);
+  rows_[row] = {row_first_, static_cast<uint32_t>(cells_.size()) - row_first_};
+  compact_if_worthwhile();
+}
+
+row_store::cell_view row_store::cell(uint32_t row, int column) const {
+  cell_view view;
+  if (row >= rows_.size()) return view;
+  const row_t& r = rows_[row];
+  const cell_t* begin = cells_.data() + r.first;
+  const cell_t* end = begin + r.count;
+  const cell_t* it =
+      std::lower_bound(begin, end, column, [](const cell_t& c, int col) { return c.column < col; });
+  if (it == end || it->column != column) return view;
+  view.kind = it->kind;
+  switch (it->kind) {
+    case TValueKind::vkNull:
+      break;
+    case TValueKind::vkInteger:
+      view.integer = it->payload;
+      break;
+    case TValueKind::vkReal:
+      std::memcpy(&view.real, &it->payload, sizeof view.real);
+      break;
+    case TValueKind::vkText:
+      view.text = platform::ustring_view(pool_.data() + it->payload, it->length);
+      break;
+  }
+  return view;
+}
+
+std::vector<TValue> row_store::row_values(uint32_t row) const {
+  std::vector<TValue> values(static_cast<size_t>(column_count_));
+  if (row >= rows_.size()) return values;
+  for (int c = 0; c < column_count_; ++c) values[static_cast<size_t>(c)] = value(row, c);
+  return values;
+}
+
+size_t row_store::memory_bytes() const {
+  return rows_.capacity() * sizeof(row_t) + cells_.capacity() * sizeof(cell_t) +
+         pool_.capacity() * sizeof(char16_t);
+}
+
+void row_store::compact_if_worthwhile() {
+  const size_t live = cells_.size() - garbage_cells_;
+  if (garbage_cells_ < 4096 || garbage_cells_ < live) return;
+  std::vector<cell_t> cells;
+  std::vector<char16_t> pool;
+  cells.reserve(live);
+  pool.reserve(pool_.size() - garbage_text_);
+  for (row_t& r : rows_) {
+    const uint32_t first = static_cast<uint32_t>(cells.size());
+    for (uint32_t i = r.first; i < r.first + r.count; ++i) {
+      cell_t c = cells_[i];
+      if (c.kind == TValueKind::vkText) {
+        const int64_t offset = static_cast<int64_t>(pool.size());
+        pool.insert(pool.end(), pool_.begin() + c.payload, pool_.begin() + c.payload + c.length);
+        c.payload = offset;
+      }
+      cells.push_back(c);
+    }
+    r.first = first;
+  }
+  cells_ = std::move(cells);
+  pool_ = std::move(pool);
+  garbage_cells_ = 0;
+  garbage_text_ = 0;
+}
+
+}  // namespace db

@@ -1,0 +1,83 @@
+// db::row_store: the rows of an open dataset, held compactly. Only non-null cells take space:
+// 16 bytes each, their texts in one shared UTF-16 pool. A row of 86 columns of which 9 hold a
+// value costs 9 cells plus its texts, so a 100,000-row result stays in the tens of megabytes.
+//
+// Rows are numbered in fetch order and keep their number for the store's life; replacing a row's
+// values (after a post) appends new cells and leaves the old ones as garbage, which is compacted
+// away once it outweighs the live cells.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "db/value.h"
+#include "rtl/ustring.h"
+
+namespace db {
+
+class row_store {
+ public:
+  // A read-only view of one cell; the text points into the store's pool and is valid until the
+  // store changes.
+  struct cell_view {
+    TValueKind kind = TValueKind::vkNull;
+    int64_t integer = 0;
+    double real = 0;
+    platform::ustring_view text;
+
+    TValue to_value() const;
+  };
+
+  // Empties the store for rows of the given number of columns.
+  void reset(int column_count);
+
+  int column_count() const { return column_count_; }
+  uint32_t row_count() const { return static_cast<uint32_t>(rows_.size()); }
+
+  // Appends a row cell by cell: begin_row, then the non-null cells in increasing column order,
+  // then end_row, which returns the row's number.
+  void begin_row();
+  void add_integer(int column, int64_t v);
+  void add_real(int column, double v);
+  void add_text(int column, const char16_t* text, size_t length);
+  uint32_t end_row();
+
+  // Appends a row from one value per column.
+  uint32_t append_row(const std::vector<TValue>& values);
+  // Gives an existing row new values (one per column).
+  void replace_row(uint32_t row, const std::vector<TValue>& values);
+
+  cell_view cell(uint32_t row, int column) const;
+  TValue value(uint32_t row, int column) const { return cell(row, column).to_value(); }
+  // All values of a row, one per column.
+  std::vector<TValue> row_values(uint32_t row) const;
+
+  // Bytes held by the store's buffers (capacity, not just size).
+  size_t memory_bytes() const;
+
+ private:
+  struct cell_t {
+    uint32_t length = 0;  // text length in code units
+    uint16_t column = 0;
+    TValueKind kind = TValueKind::vkNull;
+    int64_t payload = 0;  // the integer, the real's bits, or the text's offset in the pool
+  };
+  static_assert(sizeof(cell_t) == 16);
+  struct row_t {
+    uint32_t first = 0;  // index of the row's first cell
+    uint32_t count = 0;  // number of cells, in increasing column order
+  };
+
+  void add_value(int column, const TValue& v);
+  void compact_if_worthwhile();
+
+  int column_count_ = 0;
+  std::vector<row_t> rows_;
+  std::vector<cell_t> cells_;
+  std::vector<char16_t> pool_;
+  uint32_t row_first_ = 0;  // first cell of the row being appended
+  size_t garbage_cells_ = 0;
+  size_t garbage_text_ = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,66 @@
+#include "db/sqlite_util.h"
+
+namespace db::detail {
+
+platform::ustring error_message(sqlite3* db) {
+  if (db == nullptr) return u"out of memory";
+  const void* text = sqlite3_errmsg16(db);
+  return platform::text_or_empty(static_cast<const char16_t*>(text));
+}
+
+result prepare(sqlite3* db, platform::ustring_view sql, statement_ptr& out, size_t* tail) {
+  out.reset();
+  sqlite3_stmt* s = nullptr;
+  const void* rest = nullptr;
+  const int rc = sqlite3_prepare16_v2(db, sql.data(),
+                                      static_cast<int>(sql.size() * sizeof(char16_t)), &s, &rest);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return result::failure(platform::ustring(sql), error_message(db));
+  }
+  out.reset(s);
+  if (tail != nullptr) {
+    *tail = rest == nullptr ? sql.size()
+                            : static_cast<size_t>(static_cast<const char16_t*>(rest) - sql.data());
+  }
+  return result::success();
+}
+
+int bind_value(sqlite3_stmt* s, int index, const TValue& v) {
+  switch (v.Kind()) {
+    case TValueKind::vkNull:
+      return sqlite3_bind_null(s, index);
+    case TValueKind::vkInteger:
+      return sqlite3_bind_int64(s, index, v.IntegerValue());
+    case TValueKind::vkReal:
+      return sqlite3_bind_double(s, index, v.RealValue());
+    case TValueKind::vkText:
+      return sqlite3_bind_text16(s, index, v.TextValue().data(),
+                                 static_cast<int>(v.TextValue().size() * sizeof(char16_t)),
+                                 SQLITE_TRANSIENT);
+  }
+  return SQLITE_MISUSE;
+}
+
+platform::ustring quote_identifier(platform::ustring_view name) {
+  platform::ustring out = u"\"";
+  for (char16_t c : name) {
+    if (c == u'"') out.push_back(u'"');
+    out.push_back(c);
+  }
+  out.push_back(u'"');
+  return out;
+}
+
+bool equal_ignore_ascii_case(platform::ustring_view a, platform::ustring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace db::detail
