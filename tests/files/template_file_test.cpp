@@ -25,15 +25,14 @@ const std::string kTemplateText =
     "        <status id=\"1\" name=\"Red\" color=\"255\" />\n"
     "        <status id=\"2\" name=\"Ściany &quot;B&quot;\" color=\"-1\" />\n"
     "    </group>\n"
-    "    <group id=\"3\" name=\"One\" count=\"1\">\n"
+    "    <group id=\"2\" name=\"One\" count=\"1\">\n"
     "        <status id=\"1\" name=\"Done\" color=\"16744448\" />\n"
     "    </group>\n"
     "</root>\n";
 
-// Three templates with ids unlike their positions; the middle one has no status.
+// Two templates with ids unlike their positions.
 std::vector<template_t> model_templates() {
   return {{4, u"Phases & <steps>", {{0x000000FF, u"Red"}, {-1, u"Ściany \"B\""}}},
-          {9, u"Unused", {}},
           {12, u"One", {{0x00FF8000, u"Done"}}}};
 }
 
@@ -78,11 +77,28 @@ TEST_F(TemplateFileTest, WritesTemplatesWithStatusesByPositionPlusOne) {
   EXPECT_TRUE(fake.calls.empty());
 }
 
+TEST_F(TemplateFileTest, ATemplateWithoutStatusesIsLeftOutAndLeavesAGapInTheIds) {
+  templates = model_templates();
+  templates.insert(templates.begin() + 1, template_t{9, u"Unused", {}});
+  std::string gap = kTemplateText;
+  gap.replace(gap.find("<group id=\"2\""), 13, "<group id=\"3\"");
+  EXPECT_EQ(saved_buffer(dm, u"templates.sts"), gap);
+
+  templates.clear();
+  ASSERT_TRUE(load_text(dm, gap));
+  EXPECT_EQ(dump(templates),
+            "template 1 'Phases & <steps>': Red#255 Ściany \"B\"#-1\n"
+            "template 3 'One': Done#16744448\n");
+  // Ids are positions again when the list is written; the project archive therefore carries an
+  // unchanged list over as the bytes it read.
+  EXPECT_EQ(saved_buffer(dm, u"templates.sts"), kTemplateText);
+}
+
 TEST_F(TemplateFileTest, ReadsTheTextBackAndWritesTheSameBytes) {
   ASSERT_TRUE(load_text(dm, kTemplateText));
   EXPECT_EQ(dump(templates),
             "template 1 'Phases & <steps>': Red#255 Ściany \"B\"#-1\n"
-            "template 3 'One': Done#16744448\n");
+            "template 2 'One': Done#16744448\n");
   EXPECT_EQ(saved_buffer(dm, u"templates.sts"), kTemplateText);
   EXPECT_TRUE(fake.calls.empty());
 }
