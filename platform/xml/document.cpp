@@ -1,16 +1,11 @@
 #include "xml/document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string_view>
+
+#include "rtl/files.h"
 
 namespace xml {
 namespace {
@@ -20,10 +15,6 @@ constexpr char kIndent[] = "    ";
 
 result failure(status code, std::string description, int64_t offset = -1) {
   return result{code, std::move(description), offset};
-}
-
-std::string system_error(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
 }
 
 // --- Encodings -----------------------------------------------------------------------------
@@ -123,99 +114,6 @@ bool has_repeated_attribute(pugi::xml_node node) {
   return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
-// --- Files ---------------------------------------------------------------------------------
-
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-result read_whole_file(const std::string& path, std::string& out) {
-  if (!is_regular_file(path)) {
-    return failure(status::file_not_found, "no regular file at " + path);
-  }
-  // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failure(status::io_error, system_error("cannot open", path));
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return failure(status::io_error, "not a regular file: " + path);
-  }
-  out.clear();
-  out.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      result r = failure(status::io_error, system_error("cannot read", path));
-      ::close(fd);
-      return r;
-    }
-    out.append(chunk, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return {};
-}
-
-// The file whose content a save replaces: the target of a symbolic link, the path otherwise.
-std::string replaced_file(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      std::string target(resolved);
-      std::free(resolved);
-      return target;
-    }
-  }
-  return path;
-}
-
-// Permission bits for the new file: those of the file it replaces, or what a plain create
-// would give.
-mode_t new_file_mode(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-result write_whole_file(const std::string& path, const std::string& bytes) {
-  const std::string target = replaced_file(path);
-  std::string temp = target + ".tmp.XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return failure(status::io_error, system_error("cannot create", temp));
-
-  auto fail = [&](const char* what, bool open) {
-    result r = failure(status::io_error, system_error(what, temp));
-    if (open) ::close(fd);
-    ::unlink(temp.c_str());
-    return r;
-  };
-
-  if (::fchmod(fd, new_file_mode(target)) != 0) return fail("cannot set the mode of", true);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write", true);
-    }
-    done += static_cast<size_t>(put);
-  }
-  if (::fsync(fd) != 0) return fail("cannot flush", true);
-  if (::close(fd) != 0) return fail("cannot close", false);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    result r = failure(status::io_error, system_error("cannot replace", target));
-    ::unlink(temp.c_str());
-    return r;
-  }
-  return {};
-}
-
 struct string_writer : pugi::xml_writer {
   std::string* out;
   explicit string_writer(std::string* o) : out(o) {}
@@ -289,9 +187,16 @@ void document::clear() {
 
 result document::load_file(ustring_view path) {
   clear();
+  if (!platform::file_exists(path)) {
+    return failure(status::file_not_found, "no regular file at " + platform::to_utf8(path));
+  }
   std::string bytes;
+  ustring error;
   try {
-    if (result r = read_whole_file(platform::to_utf8(path), bytes); !r) return r;
+    if (!platform::read_whole_file(path, bytes, &error)) {
+      return failure(status::io_error,
+                     "cannot read " + platform::to_utf8(path) + ": " + platform::to_utf8(error));
+    }
   } catch (const std::bad_alloc&) {
     return failure(status::out_of_memory, "out of memory");
   }
@@ -398,7 +303,12 @@ result document::save_buffer(std::string& out) const {
 result document::save_file(ustring_view path) const {
   std::string bytes;
   if (result r = save_buffer(bytes); !r) return r;
-  return write_whole_file(platform::to_utf8(path), bytes);
+  ustring error;
+  if (!platform::write_whole_file(path, bytes, &error)) {
+    return failure(status::io_error,
+                   "cannot save " + platform::to_utf8(path) + ": " + platform::to_utf8(error));
+  }
+  return {};
 }
 
 }  // namespace xml

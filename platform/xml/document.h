@@ -100,10 +100,8 @@ class document {
   // document element of the given name, which is returned.
   element create(ustring_view root_name);
 
-  // Writes the document to a temporary file beside the path, flushes, syncs and closes it,
-  // checking each step, then renames it over the path. On failure the temporary file is removed
-  // and an existing file at the path is left as it was. A path that is a symbolic link has its
-  // target replaced.
+  // Writes the document as the whole new content of the file at path, or nothing: on failure
+  // an existing file is left as it was and no temporary file stays behind.
   result save_file(ustring_view path) const;
   // The bytes save_file would write.
   result save_buffer(std::string& out) const;
