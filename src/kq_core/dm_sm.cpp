@@ -1,9 +1,554 @@
 #include "kq_core/dm_sm.h"
 
-Tdm_sm::Tdm_sm(ui::TComponent* owner, host_api_t* api) : ui::TDataModule(owner), api_(api) {
-  SetName(u"dm_sm");
+#include <algorithm>
+
+#include "kq_core/helpers.h"
+#include "kq_core/report.h"
+#include "rtl/process.h"
+#include "winsys/winsys.h"
+
+namespace {
+
+constexpr winsys::UINT kRefreshIntervalMs = 10000;
+
+ustring num(int64_t v) {
+  return platform::int_to_text(v);
 }
 
-Tdm_sm::~Tdm_sm() = default;
+// An element's text between the statement's fixed single quotes: each quote doubled, nothing
+// trimmed.
+ustring quoted(platform::ustring_view text) {
+  ustring out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == u'\'') out.push_back(u'\'');
+    out.push_back(c);
+  }
+  return out;
+}
 
-void Tdm_sm::close_database() {}
+// "st01_date" .. "st20_date".
+ustring date_column(int k) {
+  ustring name = u"st";
+  name.push_back(static_cast<char16_t>(u'0' + k / 10));
+  name.push_back(static_cast<char16_t>(u'0' + k % 10));
+  return name + u"_date";
+}
+
+void append_digits(ustring& out, int value, int width) {
+  ustring digits = num(value);
+  if (static_cast<int>(digits.size()) < width)
+    out.append(static_cast<size_t>(width) - digits.size(), u'0');
+  out += digits;
+}
+
+// Today as "yyyy.MM.dd".
+ustring today_text() {
+  const platform::date_t d = platform::today();
+  ustring out;
+  append_digits(out, d.year, 4);
+  out.push_back(u'.');
+  append_digits(out, d.month, 2);
+  out.push_back(u'.');
+  append_digits(out, d.day, 2);
+  return out;
+}
+
+}  // namespace
+
+// ---- construction ----
+
+Tdm_sm::Tdm_sm(ui::TComponent* owner, host_api_t* api) : ui::TDataModule(owner), api(api) {
+  SetName(u"dm_sm");
+
+  fdc_sm = new db::TFDConnection(this);
+  fdc_sm->SetName(u"fdc_sm");
+  fdc_sm->AddParams({u"SharedCache=False", u"LockingMode=Normal", u"Synchronous=Full",
+                     u"DriverID=SQLite", u"StringFormat=Unicode", u"OpenMode=ReadWrite"});
+
+  fdq_sm = new db::TFDQuery(this);
+  fdq_sm->SetName(u"fdq_sm");
+  fdq_sm->SetConnection(fdc_sm);
+  fdq_sm->SetSQL(u"SELECT * FROM statuses;");
+  fdq_sm->SetKeyFields(u"id");
+  fdq_sm->BeforeInsert = [this](db::TFDQuery* ds, bool& abort) { fdq_smBeforeInsert(ds, abort); };
+  fdq_sm->OnPostError = [this](db::TFDQuery* ds, const db::result& e, db::TDataAction& action) {
+    fdq_smPostError(ds, e, action);
+  };
+
+  fdu_sm = new db::TFDCommand(this);
+  fdu_sm->SetName(u"fdu_sm");
+  fdu_sm->SetConnection(fdc_sm);
+
+  // The timer service keys a timer by window and id; the module has no window, so its own
+  // address is the id.
+  timer_sm = reinterpret_cast<uintptr_t>(this);
+  winsys::SetTimer(nullptr, timer_sm, kRefreshIntervalMs, [this]() { timer_smTimer(this); });
+
+  fdq_sts = new db::TFDQuery(this);
+  fdq_sts->SetName(u"fdq_sts");
+  fdq_sts->SetConnection(fdc_sm);
+  fdq_sts->SetSQL(u"SELECT * FROM statuses;");
+
+  fdq_sts->Close();
+  fdq_sm->Close();
+  fdu_sm->Close();
+  fdc_sm->Close();
+}
+
+Tdm_sm::~Tdm_sm() {
+  winsys::KillTimer(nullptr, timer_sm);
+  fdq_sts->Close();
+  fdq_sm->Close();
+  fdu_sm->Close();
+  fdc_sm->Close();
+}
+
+// ---- connection ----
+
+bool Tdm_sm::open_database(const ustring& path) {
+  if (fdc_sm->Connected() && fdc_sm->Param(u"DataBase") == path) return true;
+  post_pending_edit();
+  fdc_sm->Close();
+  fdc_sm->DriverName = u"SQLite";
+  fdc_sm->SetParam(u"DataBase", path);
+  const db::result r = fdc_sm->Open();
+  if (r) return true;
+  show_box("trelvane.sqlcantopen", path + u"\n" + r.message);
+  return false;
+}
+
+void Tdm_sm::close_database() {
+  post_pending_edit();
+  fdq_sts->Close();
+  fdq_sm->Close();
+  fdu_sm->Close();
+  fdc_sm->Close();
+}
+
+void Tdm_sm::post_pending_edit() {
+  const db::TDataSetState state = fdq_sm->State();
+  if ((state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) &&
+      fdq_sm->Modified()) {
+    // A refused post has been reported by the post-error handler.
+    fdq_sm->Post();
+  }
+}
+
+void Tdm_sm::show_box(const char* text_key, platform::ustring_view detail) {
+  busy_t busy(*this);
+  kq::report(api, "trelvane.warning", text_key, detail, kq::kBoxWarning);
+}
+
+void Tdm_sm::report_sql_error(platform::ustring_view sql, platform::ustring_view message) {
+  ustring detail(sql);
+  detail += u"\n";
+  detail += message;
+  show_box("trelvane.sqlerror", detail);
+}
+
+void Tdm_sm::sort_rows(const ustring& field, const ustring& direction) {
+  fdq_sm->SetIndexFieldNames(field + u":" + direction);
+}
+
+// ---- events ----
+
+void Tdm_sm::timer_smTimer(ui::TObject* /*sender*/) {
+  if (busy() || timer_halted || !fdq_sm->Active()) return;
+  const db::TDataSetState state = fdq_sm->State();
+  if (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) return;
+  const db::result r = fdq_sm->Refresh();
+  if (r) return;
+  // One box, then no refresh by the timer until the rows are read again successfully.
+  timer_halted = true;
+  report_sql_error(r.sql.empty() ? fdq_sm->SQL() : r.sql, r.message);
+}
+
+void Tdm_sm::fdq_smPostError(db::TFDQuery* dataset, const db::result& e,
+                             db::TDataAction& /*action*/) {
+  show_box("trelvane.statuses.error", e.message);
+  const db::TDataSetState state = dataset->State();
+  if (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) dataset->Cancel();
+  const db::result r = dataset->Refresh();
+  if (!r) report_sql_error(r.sql, r.message);
+}
+
+void Tdm_sm::fdq_smBeforeInsert(db::TFDQuery* /*dataset*/, bool& abort) {
+  abort = true;
+}
+
+// ---- actions ----
+
+Tdm_sm::action_t::action_t(Tdm_sm& dm) : dm_(dm), busy_(dm) {
+  if (dm_.action_depth++ > 0) return;
+  dm_.action_failed = false;
+  dm_.refresh_pending = false;
+  if (!dm_.fdc_sm->Connected()) return;  // every write then fails through the usual box
+  const db::result r = dm_.fdc_sm->StartTransaction();
+  if (!r) {
+    dm_.report_sql_error(r.sql, r.message);
+    dm_.action_failed = true;
+  }
+}
+
+Tdm_sm::action_t::~action_t() {
+  if (!open_) return;
+  bool ok = false;
+  dm_.end_action(false, ok);
+}
+
+bool Tdm_sm::action_t::commit() {
+  if (!open_) return false;
+  open_ = false;
+  bool ok = false;
+  dm_.end_action(true, ok);
+  return ok;
+}
+
+void Tdm_sm::end_action(bool commit_wanted, bool& ok) {
+  if (!commit_wanted) action_failed = true;
+  if (--action_depth > 0) {
+    ok = !action_failed;
+    return;
+  }
+  ok = !action_failed;
+  bool rolled_back = false;
+  if (fdc_sm->InTransaction()) {
+    if (ok) {
+      const db::result r = fdc_sm->Commit();
+      if (!r) {
+        report_sql_error(r.sql, r.message);
+        ok = false;
+        rolled_back = true;
+      }
+    } else {
+      fdc_sm->Rollback();
+      rolled_back = true;
+    }
+  }
+  action_failed = false;
+  // Rows posted through the grid query during the action may have been rolled back too.
+  if (refresh_pending || rolled_back) {
+    refresh_pending = false;
+    refresh_grid();
+  }
+}
+
+// ---- running statements ----
+
+void Tdm_sm::refresh_grid() {
+  if (!fdq_sm->Active()) return;
+  if (in_action()) {
+    refresh_pending = true;
+    return;
+  }
+  const db::TDataSetState state = fdq_sm->State();
+  if (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) {
+    // A refused post has been reported and the rows re-read by the post-error handler.
+    if (!fdq_sm->Post()) return;
+  }
+  const db::result r = fdq_sm->Refresh();
+  if (r) {
+    timer_halted = false;
+  } else {
+    report_sql_error(r.sql, r.message);
+  }
+}
+
+bool Tdm_sm::run_write(const ustring& sql, bool refresh) {
+  // The action already failed and was reported once; the rest of it is rolled back anyway.
+  if (in_action() && action_failed) return false;
+  fdu_sm->SetCommandText(sql);
+  const db::result r = fdu_sm->Execute();
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdu_sm->Close();
+    if (in_action()) action_failed = true;
+    return false;
+  }
+  if (refresh) refresh_grid();
+  return true;
+}
+
+check_t Tdm_sm::run_check(const ustring& sql, int32_t* tpl) {
+  fdq_sts->Close();
+  fdq_sts->SetSQL(sql);
+  const db::result r = fdq_sts->Open();
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdq_sts->Close();
+    return check_t::failed;
+  }
+  const bool any = fdq_sts->RecordCount() > 0;
+  if (tpl != nullptr) *tpl = fdq_sts->FieldByName(u"tpl").AsInteger();
+  fdq_sts->Close();
+  return any ? check_t::yes : check_t::no;
+}
+
+// ---- writes ----
+
+void Tdm_sm::delete_added_rows() {
+  run_write(u"DELETE FROM statuses WHERE added = 1;", false);
+}
+
+void Tdm_sm::undo_row_changes() {
+  if (!run_write(u"UPDATE statuses SET tpl = deleted, deleted = 0 WHERE deleted > 0;", false))
+    return;
+  run_write(u"UPDATE statuses SET deleted = 0 WHERE deleted = -1;", false);
+}
+
+void Tdm_sm::purge_deleted_rows() {
+  run_write(u"DELETE FROM statuses WHERE deleted = -1;", false);
+}
+
+void Tdm_sm::renumber_group(int32_t new_id, int32_t old_id) {
+  run_write(u"UPDATE statuses SET grp = " + num(new_id) + u" WHERE grp = " + num(old_id) + u";",
+            false);
+}
+
+void Tdm_sm::renumber_template(int32_t new_id, int32_t old_id) {
+  run_write(u"UPDATE statuses SET tpl = " + num(new_id) + u" WHERE tpl = " + num(old_id) + u";",
+            false);
+}
+
+bool Tdm_sm::release_detached_rows() {
+  return run_write(u"UPDATE statuses SET deleted = 0 WHERE deleted > 0;", false);
+}
+
+bool Tdm_sm::delete_group_rows(int32_t grp) {
+  return run_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) + u";", true);
+}
+
+bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {
+  ustring sql = u"UPDATE statuses SET deleted = 0 WHERE grp = " + num(grp) +
+                u" AND deleted = -1 AND guid IN (";
+  bool first = true;
+  for (const auto& [guid, element] : elements) {
+    if (!first) sql += u", ";
+    first = false;
+    sql += u"'" + quoted(guid) + u"'";
+  }
+  sql += u");";
+  return run_write(sql, true);
+}
+
+bool Tdm_sm::mark_element_missing(int32_t grp, const ustring& guid) {
+  return run_write(u"UPDATE statuses SET added = -1 WHERE grp = " + num(grp) + u" AND guid = '" +
+                       quoted(guid) + u"';",
+                   true);
+}
+
+bool Tdm_sm::delete_element_row(int32_t grp, const ustring& guid) {
+  return run_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) + u" AND guid = '" +
+                       quoted(guid) + u"';",
+                   true);
+}
+
+bool Tdm_sm::restore_element_row(int32_t grp, const ustring& guid) {
+  return run_write(u"UPDATE statuses SET deleted = 0 WHERE grp = " + num(grp) + u" AND guid = '" +
+                       quoted(guid) + u"';",
+                   true);
+}
+
+bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element_in_model) {
+  const check_t exists = element_row_exists(grp, element.guid);
+  if (exists == check_t::failed) return false;
+  if (exists == check_t::yes) {
+    if (!element_in_model) return restore_element_row(grp, element.guid);
+    // The element is back in the model: a "missing" mark no longer holds.
+    return run_write(
+        u"UPDATE statuses SET deleted = 0, added = CASE WHEN added = -1 THEN 0 "
+        u"ELSE added END WHERE grp = " +
+            num(grp) + u" AND guid = '" + quoted(element.guid) + u"';",
+        true);
+  }
+  const group_binding_t binding = group_template(grp);
+  if (binding.has_rows != check_t::yes) return false;
+  const ustring values = u"'" + quoted(element.guid) + u"', '" + quoted(element.type) + u"', '" +
+                         quoted(element.name) + u"', 1";
+  if (binding.detached > 0) {
+    return run_write(
+        u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added', 'deleted') "
+        u"VALUES (" +
+            num(grp) + u",   0,  " + values + u", " + num(binding.detached) + u");",
+        true);
+  }
+  return run_write(
+      u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added') "
+      u"VALUES (" +
+          num(grp) + u",   " + num(binding.tpl) + u",  " + values + u");",
+      true);
+}
+
+bool Tdm_sm::insert_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {
+  if (elements.empty()) return true;
+  const ustring g = num(grp);
+  ustring sql = u"INSERT INTO 'statuses' ('grp', 'guid', 'type', 'name') VALUES ";
+  size_t size = sql.size();
+  for (const auto& [guid, e] : elements)
+    size += 16 + g.size() + guid.size() + e.type.size() + e.name.size();
+  sql.reserve(size + 1);
+  for (const auto& [guid, e] : elements) {
+    sql += u"(";
+    sql += g;
+    sql += u", '";
+    sql += quoted(e.guid);
+    sql += u"', '";
+    sql += quoted(e.type);
+    sql += u"', '";
+    sql += quoted(e.name);
+    sql += u"'),";
+  }
+  sql.pop_back();
+  sql += u";";
+  return run_write(sql, false);
+}
+
+bool Tdm_sm::detach_template_rows(int32_t tpl) {
+  return run_write(
+      u"UPDATE statuses SET tpl = 0, deleted = tpl WHERE tpl = " + num(tpl) + u" AND deleted = 0;",
+      true);
+}
+
+bool Tdm_sm::reattach_template_rows(int32_t tpl) {
+  return run_write(
+      u"UPDATE statuses SET deleted = 0, tpl = deleted WHERE deleted = " + num(tpl) + u";", true);
+}
+
+bool Tdm_sm::set_group_template(int32_t grp, int32_t tpl) {
+  return run_write(u"UPDATE statuses SET tpl = " + num(tpl) +
+                       u", deleted = CASE WHEN deleted > 0 THEN 0 ELSE deleted END WHERE grp = " +
+                       num(grp) + u";",
+                   true);
+}
+
+void Tdm_sm::set_group_column(int32_t grp, int32_t tpl, const ustring& column,
+                              const ustring& value) {
+  run_write(u"UPDATE statuses SET " + column + u"='" + sql_quote(value) + u"' WHERE grp = " +
+                num(grp) + u" AND tpl = " + num(tpl) + u" AND deleted >= 0;",
+            true);
+}
+
+// ---- reads ----
+
+check_t Tdm_sm::group_has_rows(int32_t grp) {
+  return run_check(u"SELECT id FROM statuses WHERE deleted >= 0 AND grp = " + num(grp) + u";",
+                   nullptr);
+}
+
+int32_t Tdm_sm::open_group_rows(int32_t grp, const ustring& field, const ustring& direction) {
+  const ustring sql = u"SELECT * FROM statuses WHERE deleted >= 0 AND grp = " + num(grp) +
+                      u" ORDER BY " + field + u" " + direction + u";";
+  post_pending_edit();
+  fdq_sm->Close();
+  fdq_sm->SetSQL(sql);
+  const db::result r = fdq_sm->Open();
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdq_sm->Close();
+    return 0;
+  }
+  timer_halted = false;
+  return fdq_sm->FieldByName(u"tpl").AsInteger();
+}
+
+check_t Tdm_sm::element_row_exists(int32_t grp, const ustring& guid) {
+  return run_check(
+      u"SELECT id FROM statuses WHERE guid = '" + quoted(guid) + u"' AND grp = " + num(grp) + u";",
+      nullptr);
+}
+
+group_binding_t Tdm_sm::group_template(int32_t grp) {
+  // Detached live rows first, then live rows, then deleted ones: the first row tells what a new
+  // row of the group must carry.
+  const ustring sql = u"SELECT tpl, deleted FROM statuses WHERE grp = " + num(grp) +
+                      u" ORDER BY deleted DESC LIMIT 1;";
+  group_binding_t binding;
+  fdq_sts->Close();
+  fdq_sts->SetSQL(sql);
+  const db::result r = fdq_sts->Open();
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdq_sts->Close();
+    binding.has_rows = check_t::failed;
+    return binding;
+  }
+  if (fdq_sts->RecordCount() > 0) {
+    binding.has_rows = check_t::yes;
+    const int32_t deleted = fdq_sts->FieldByName(u"deleted").AsInteger();
+    binding.tpl = fdq_sts->FieldByName(u"tpl").AsInteger();
+    if (deleted > 0) {
+      binding.detached = deleted;
+      binding.tpl = 0;
+    }
+  }
+  fdq_sts->Close();
+  return binding;
+}
+
+check_t Tdm_sm::group_rows_undated(int32_t grp, int32_t tpl) {
+  ustring sql = u"SELECT id FROM statuses WHERE deleted >= 0 AND grp = " + num(grp) +
+                u" AND tpl = " + num(tpl) + u" AND (";
+  for (int k = 1; k <= 20; ++k) sql += date_column(k) + u" <> '' OR ";
+  sql.resize(sql.size() - 4);
+  sql += u");";
+  const check_t dated = run_check(sql, nullptr);
+  if (dated == check_t::failed) return check_t::failed;
+  return dated == check_t::yes ? check_t::no : check_t::yes;
+}
+
+bool Tdm_sm::read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
+                                   const std::vector<template_t>& templates) {
+  const ustring sql =
+      u"SELECT * FROM statuses WHERE guid = '" + quoted(guid) + u"' AND deleted >= 0 ORDER BY id;";
+  fdq_sts->Close();
+  fdq_sts->SetSQL(sql);
+  db::result r = fdq_sts->Open();
+  if (r) {
+    // A table without one of the columns the rule reads is reported like a failed statement.
+    for (int k = 0; k <= 20 && r; ++k) {
+      const ustring name = k == 0 ? ustring(u"tpl") : date_column(k);
+      if (fdq_sts->FindField(name) == nullptr)
+        r = db::result::failure(sql, u"Field '" + name + u"' not found.");
+    }
+  }
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdq_sts->Close();
+    return false;
+  }
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next())
+    add_current_status(*fdq_sts, list, templates);
+  return true;
+}
+
+// ---- current status ----
+
+int32_t Tdm_sm::current_status(db::TFDQuery& dataset, int32_t status_count) {
+  const ustring today = today_text();
+  const int32_t last = std::clamp<int32_t>(status_count, 0, 20);
+  ustring best = u"0000.00.00";
+  int32_t status = 0;
+  for (int k = 1; k <= last; ++k) {
+    const ustring v = dataset.FieldByName(date_column(k)).AsString();
+    if (!v.empty() && v <= today && best <= v) {
+      best = v;
+      status = k;
+    }
+  }
+  return status;
+}
+
+void Tdm_sm::add_current_status(db::TFDQuery& dataset, std::vector<current_status_t>& list,
+                                const std::vector<template_t>& templates) {
+  const int32_t tpl = dataset.FieldByName(u"tpl").AsInteger();
+  int32_t count = 20;
+  for (const template_t& t : templates) {
+    if (t.id == tpl) {
+      count = static_cast<int32_t>(std::min<size_t>(t.statuses.size(), 20));
+      break;
+    }
+  }
+  const int32_t status = current_status(dataset, count);
+  if (status != 0) list.push_back({tpl, status});
+}

@@ -1,19 +1,170 @@
 // Tdm_sm: the status database module. It owns the connection to the working status database,
-// the queries over table statuses and every SQL statement the plug-in runs.
+// the grid query whose rows the status manager shows and edits (fdq_sm), the command that runs
+// every write (fdu_sm), the query for checks and look-ups (fdq_sts) and the 10-second refresh
+// timer of the grid query; every SQL statement of the plug-in is built and run here.
+//
+// Failures: a statement that fails shows the "trelvane.sqlerror" box with the statement and the
+// database's message and gives the operation's failure value; nothing throws (the data layer
+// returns results). A post of the grid query that the database refuses shows the
+// "trelvane.statuses.error" box, cancels the edit and re-reads the rows.
+//
+// Actions: a user action that writes in a loop holds an action_t for its whole run. Its writes
+// form one transaction; each write's refresh of the grid query is deferred to the action's end,
+// where it runs once; after the first failed statement (one box) the action's further writes do
+// nothing and return false, and the action rolls back, so the database is as it was before.
+//
+// The timer does nothing while the grid query is edited or inserted into, while any busy_t is
+// held (a plug-in operation, a row walk, a message box), and after a failed timer refresh until
+// the next successful opening or refresh of the grid query.
+//
+// Thread: the host's UI thread. Owned by the core object; owns its components.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "db/command.h"
+#include "db/connection.h"
+#include "db/query.h"
 #include "host/host_abi.h"
 #include "kq_core/records.h"
 #include "ui/form.h"
+
+// The answer of a check statement.
+enum class check_t : int8_t { no = 0, yes = 1, failed = -1 };
+
+// What a group's rows say about the template new rows of the group take.
+struct group_binding_t {
+  check_t has_rows = check_t::no;  // failed: the statement failed
+  int32_t tpl = 0;                 // the template id the rows carry; 0 for none
+  int32_t detached = 0;            // above 0: the rows' template was deleted; its id
+};
 
 class Tdm_sm : public ui::TDataModule {
  public:
   Tdm_sm(ui::TComponent* owner, host_api_t* api);
   ~Tdm_sm() override;
 
-  // Closes the connection when it is open.
+  // Holds the refresh timer back for its scope. Plug-in entry points, row walks and message
+  // boxes hold one.
+  class busy_t {
+   public:
+    explicit busy_t(Tdm_sm& dm) : dm_(dm) { ++dm_.busy_count; }
+    ~busy_t() { --dm_.busy_count; }
+    busy_t(const busy_t&) = delete;
+    busy_t& operator=(const busy_t&) = delete;
+
+   private:
+    Tdm_sm& dm_;
+  };
+
+  // One user action that writes in a loop; see the file comment. Actions nest: only the
+  // outermost begins and ends the transaction. Leaving the scope without commit() rolls back.
+  class action_t {
+   public:
+    explicit action_t(Tdm_sm& dm);
+    ~action_t();
+    action_t(const action_t&) = delete;
+    action_t& operator=(const action_t&) = delete;
+    // Ends the action; true when every write took effect and the outermost commit succeeded.
+    bool commit();
+
+   private:
+    Tdm_sm& dm_;
+    busy_t busy_;
+    bool open_ = true;
+  };
+
+  bool busy() const { return busy_count > 0; }
+  bool in_action() const { return action_depth > 0; }
+
+  // Connection.
+  // Connects to the file; true at once when the connection is open on exactly this path. A
+  // missing file or one that is not a database shows "trelvane.sqlcantopen" and gives false.
+  bool open_database(const ustring& path);
+  // Posts a modified pending edit of the grid query, then closes the queries, the command and
+  // the connection.
   void close_database();
+  // The box for a failed statement: "trelvane.sqlerror" + sql + "\n" + message, flags 48.
+  void report_sql_error(platform::ustring_view sql, platform::ustring_view message);
+  // The grid query's in-memory order: field ascending ("A") or descending ("D"); no statement.
+  void sort_rows(const ustring& field, const ustring& direction);
+
+  // Event handlers.
+  void timer_smTimer(ui::TObject* sender);
+  void fdq_smPostError(db::TFDQuery* dataset, const db::result& e, db::TDataAction& action);
+  void fdq_smBeforeInsert(db::TFDQuery* dataset, bool& abort);
+
+  // Writes. REQUIRES for success: the database is open.
+  void delete_added_rows();
+  void undo_row_changes();
+  void purge_deleted_rows();
+  void renumber_group(int32_t new_id, int32_t old_id);
+  void renumber_template(int32_t new_id, int32_t old_id);
+  // Rows a deleted template left detached lose the mark (deleted := 0); they keep tpl 0.
+  bool release_detached_rows();
+  bool delete_group_rows(int32_t grp);
+  // Makes live again the deleted rows of the given elements only; rows of elements removed
+  // from the group before the group was deleted stay deleted.
+  bool restore_group_rows(int32_t grp, const std::map<ustring, element_t>& elements);
+  bool mark_element_missing(int32_t grp, const ustring& guid);
+  bool delete_element_row(int32_t grp, const ustring& guid);
+  bool restore_element_row(int32_t grp, const ustring& guid);
+  // Restores the element's row of the group when there is one (resetting a "missing" mark when
+  // the element is known to be in the model); otherwise inserts a row with the binding of the
+  // group's rows. False without a statement when the group has no row at all.
+  bool add_element_row(int32_t grp, const element_t& element, bool element_in_model = false);
+  // One multi-row INSERT for the group's elements in GUID order. An empty map inserts nothing.
+  bool insert_group_rows(int32_t grp, const std::map<ustring, element_t>& elements);
+  bool detach_template_rows(int32_t tpl);
+  bool reattach_template_rows(int32_t tpl);
+  bool set_group_template(int32_t grp, int32_t tpl);
+  // The value goes through sql_quote (trimmed, quotes doubled).
+  void set_group_column(int32_t grp, int32_t tpl, const ustring& column, const ustring& value);
+
+  // Reads.
+  check_t group_has_rows(int32_t grp);
+  // Opens the grid query on the group's live rows; the tpl of its first row, 0 when none or on
+  // failure (the grid query is then closed).
+  int32_t open_group_rows(int32_t grp, const ustring& field, const ustring& direction);
+  check_t element_row_exists(int32_t grp, const ustring& guid);
+  group_binding_t group_template(int32_t grp);
+  // yes: no live row of the group under that template has a date.
+  check_t group_rows_undated(int32_t grp, int32_t tpl);
+  // Appends the element's current statuses from its live rows, in row order; false (after the
+  // box) when the statement failed or the table lacks a needed column.
+  bool read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
+                             const std::vector<template_t>& templates);
+
+  // Current status of the dataset's current row: the status 1..status_count (at most 20) with
+  // the latest date that is not after today, the higher number among equal dates; 0 for none.
+  int32_t current_status(db::TFDQuery& dataset, int32_t status_count = 20);
+  // Appends {tpl, status} of the current row when it has a current status; the template's
+  // status count, when the template is in the list, bounds the statuses considered.
+  void add_current_status(db::TFDQuery& dataset, std::vector<current_status_t>& list,
+                          const std::vector<template_t>& templates);
+
+  db::TFDConnection* fdc_sm;
+  db::TFDQuery* fdq_sm;
+  db::TFDCommand* fdu_sm;
+  uintptr_t timer_sm;  // the refresh timer's id in the window system's timer service
+  db::TFDQuery* fdq_sts;
 
  private:
-  host_api_t* api_;
+  bool run_write(const ustring& sql, bool refresh);
+  // Runs a check on fdq_sts; `tpl` receives the first row's field "tpl" when asked for.
+  check_t run_check(const ustring& sql, int32_t* tpl);
+  void refresh_grid();
+  void post_pending_edit();
+  void end_action(bool commit_wanted, bool& ok);
+  // The box shown through the host, with the timer held back meanwhile.
+  void show_box(const char* text_key, platform::ustring_view detail);
+
+  host_api_t* api;
+  int busy_count = 0;
+  int action_depth = 0;
+  bool action_failed = false;
+  bool refresh_pending = false;
+  bool timer_halted = false;
 };
