@@ -1,0 +1,110 @@
+#include "model.h"
+
+#include <algorithm>
+
+namespace standin {
+
+void model_t::clear() {
+  path_.clear();
+  objects_.clear();
+  index_.clear();
+  selection_.clear();
+  redraws_ = 0;
+}
+
+bool model_t::add_object(model_object_t object) {
+  if (object.id == kAllObjectsId || index_.count(object.id) != 0) return false;
+  index_.emplace(object.id, objects_.size());
+  objects_.push_back(std::move(object));
+  return true;
+}
+
+model_object_t* model_t::find(uint64_t id) {
+  auto it = index_.find(id);
+  return it == index_.end() ? nullptr : &objects_[it->second];
+}
+
+const model_object_t* model_t::find(uint64_t id) const {
+  auto it = index_.find(id);
+  return it == index_.end() ? nullptr : &objects_[it->second];
+}
+
+bool model_t::set_selected(uint64_t id, bool selected) {
+  if (find(id) == nullptr) return false;
+  auto it = std::find(selection_.begin(), selection_.end(), id);
+  if (selected == (it != selection_.end())) return false;
+  if (selected)
+    selection_.push_back(id);
+  else
+    selection_.erase(it);
+  return true;
+}
+
+bool model_t::remove_set(uint64_t id, std::u16string_view set) {
+  model_object_t* object = find(id);
+  if (object == nullptr) return false;
+  auto it = std::find_if(object->sets.begin(), object->sets.end(),
+                         [&](const property_set_t& s) { return s.name == set; });
+  if (it == object->sets.end()) return false;
+  object->sets.erase(it);
+  return true;
+}
+
+bool model_t::remove_property(uint64_t id, std::u16string_view set, std::u16string_view name) {
+  model_object_t* object = find(id);
+  if (object == nullptr) return false;
+  for (property_set_t& s : object->sets) {
+    if (s.name != set) continue;
+    auto it = std::find_if(s.properties.begin(), s.properties.end(),
+                           [&](const property_t& p) { return p.name == name; });
+    if (it == s.properties.end()) return false;
+    s.properties.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool model_t::set_property(uint64_t id, std::u16string_view set, property_t property) {
+  model_object_t* object = find(id);
+  if (object == nullptr) return false;
+  auto s = std::find_if(object->sets.begin(), object->sets.end(),
+                        [&](const property_set_t& candidate) { return candidate.name == set; });
+  if (s == object->sets.end()) {
+    object->sets.push_back({std::u16string(set), {}});
+    s = object->sets.end() - 1;
+  }
+  auto p =
+      std::find_if(s->properties.begin(), s->properties.end(),
+                   [&](const property_t& candidate) { return candidate.name == property.name; });
+  if (p == s->properties.end())
+    s->properties.push_back(std::move(property));
+  else
+    *p = std::move(property);
+  return true;
+}
+
+const property_set_t* model_t::find_set(uint64_t id, std::u16string_view set) const {
+  const model_object_t* object = find(id);
+  if (object == nullptr) return nullptr;
+  for (const property_set_t& s : object->sets)
+    if (s.name == set) return &s;
+  return nullptr;
+}
+
+void model_t::set_color(uint64_t id, uint32_t color) {
+  if (id == kAllObjectsId) {
+    for (model_object_t& object : objects_) object.color = color;
+  } else if (model_object_t* object = find(id)) {
+    object->color = color;
+  }
+}
+
+void model_t::reset_color(uint64_t id) {
+  if (id == kAllObjectsId) {
+    for (model_object_t& object : objects_) object.color.reset();
+  } else if (model_object_t* object = find(id)) {
+    object->color.reset();
+  }
+}
+
+}  // namespace standin

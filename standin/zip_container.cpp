@@ -1,0 +1,183 @@
+#include "zip_container.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace standin {
+namespace {
+
+constexpr std::string_view kOperations[] = {"zq_zip_get_file_length", "zq_zip_read_buffer",
+                                            "zq_zip_write_buffer", "zq_zip_get", "zq_zip_add"};
+
+struct archive_closer {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using archive_ptr = std::unique_ptr<zip_t, archive_closer>;
+
+struct file_closer {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+archive_ptr open_archive(const std::string& path, int flags) {
+  int error = 0;
+  return archive_ptr(zip_open(path.c_str(), flags, &error));
+}
+
+// Commits an archive's changes; the archive is gone afterwards either way.
+bool commit(archive_ptr archive) {
+  if (zip_close(archive.get()) != 0) return false;  // the pointer is still ours: discarded
+  archive.release();
+  return true;
+}
+
+bool entry_size(zip_t* archive, const std::string& entry, zip_uint64_t& size) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat(archive, entry.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+    return false;
+  size = stat.size;
+  return true;
+}
+
+// Reads up to `length` bytes of an open archive's entry.
+int64_t read_entry(zip_t* archive, const std::string& entry, char* buffer, uint64_t length) {
+  std::unique_ptr<zip_file_t, file_closer> file(zip_fopen(archive, entry.c_str(), 0));
+  if (!file) return -1;
+  uint64_t done = 0;
+  while (done < length) {
+    const zip_int64_t n = zip_fread(file.get(), buffer + done, length - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// Adds a copy of the bytes as an entry, replacing one of the same name.
+bool add_bytes(zip_t* archive, const std::string& entry, const void* data, uint64_t length) {
+  void* copy = std::malloc(length == 0 ? 1 : length);
+  if (copy == nullptr) return false;
+  if (length != 0) std::memcpy(copy, data, length);
+  zip_source_t* source = zip_source_buffer(archive, copy, length, 1);  // frees the copy
+  if (source == nullptr) {
+    std::free(copy);
+    return false;
+  }
+  if (zip_file_add(archive, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_free(source);
+    return false;
+  }
+  return true;
+}
+
+bool read_file(const std::string& path, std::vector<char>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+// Writes a file whole through a temporary file in the same folder, or leaves nothing.
+bool write_file_whole(const std::string& path, const char* data, size_t length) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  bool ok = std::fwrite(data, 1, length, file) == length;
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool zip_container::is_operation(std::string_view function) {
+  for (std::string_view name : kOperations)
+    if (name == function) return true;
+  return false;
+}
+
+bool zip_container::take_failure(std::string_view function) {
+  auto it = failures_.find(function);
+  if (it == failures_.end()) return false;
+  failures_.erase(it);
+  return true;
+}
+
+int64_t zip_container::file_length(const std::string& zip, const std::string& entry) {
+  if (take_failure("zq_zip_get_file_length")) return 0;
+  archive_ptr archive = open_archive(zip, ZIP_RDONLY);
+  zip_uint64_t size = 0;
+  if (!archive || !entry_size(archive.get(), entry, size)) return 0;
+  return static_cast<int64_t>(size);
+}
+
+int64_t zip_container::read(const std::string& zip, const std::string& entry, void* buffer,
+                            int64_t length) {
+  if (take_failure("zq_zip_read_buffer")) return 0;
+  if (buffer == nullptr || length <= 0) return 0;
+  archive_ptr archive = open_archive(zip, ZIP_RDONLY);
+  if (!archive) return 0;
+  const int64_t n =
+      read_entry(archive.get(), entry, static_cast<char*>(buffer), static_cast<uint64_t>(length));
+  return n < 0 ? 0 : n;
+}
+
+bool zip_container::write(const std::string& zip, const std::string& entry, const void* data,
+                          int64_t length) {
+  if (take_failure("zq_zip_write_buffer")) return false;
+  if (entry.empty() || length < 0 || (data == nullptr && length != 0)) return false;
+  archive_ptr archive = open_archive(zip, ZIP_CREATE);
+  if (!archive || !add_bytes(archive.get(), entry, data, static_cast<uint64_t>(length)))
+    return false;
+  return commit(std::move(archive));
+}
+
+bool zip_container::extract(const std::string& zip, const std::string& entry,
+                            const std::string& folder) {
+  if (take_failure("zq_zip_get")) return false;
+  if (entry.empty() || entry.find_first_of("/\\") != std::string::npos ||
+      entry.find("..") != std::string::npos || folder.empty())
+    return false;
+  archive_ptr archive = open_archive(zip, ZIP_RDONLY);
+  zip_uint64_t size = 0;
+  if (!archive || !entry_size(archive.get(), entry, size)) return false;
+  std::vector<char> bytes(size);
+  if (read_entry(archive.get(), entry, bytes.data(), size) != static_cast<int64_t>(size))
+    return false;
+  const std::string target = folder.ends_with('/') ? folder + entry : folder + "/" + entry;
+  return write_file_whole(target, bytes.data(), bytes.size());
+}
+
+bool zip_container::add_file(const std::string& zip, const std::string& file_path) {
+  if (take_failure("zq_zip_add")) return false;
+  const std::string name = std::filesystem::path(file_path).filename().string();
+  std::error_code error;
+  if (name.empty() || !std::filesystem::is_regular_file(file_path, error)) return false;
+  std::vector<char> bytes;
+  if (!read_file(file_path, bytes)) return false;
+  archive_ptr archive = open_archive(zip, 0);
+  if (!archive || !add_bytes(archive.get(), name, bytes.data(), bytes.size())) return false;
+  return commit(std::move(archive));
+}
+
+}  // namespace standin
