@@ -226,6 +226,7 @@ result TFDQuery::fetch(row_store& store, std::vector<column_info>& columns) cons
     store.end_row();
   }
   if (rc != SQLITE_DONE) return result::failure(sql_, detail::error_message(db));
+  store.shrink_to_fit();
   return result::success();
 }
 

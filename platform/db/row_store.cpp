@@ -73,6 +73,12 @@ void row_store::add_value(int column, const TValue& v) {
   }
 }
 
+void row_store::shrink_to_fit() {
+  rows_.shrink_to_fit();
+  cells_.shrink_to_fit();
+  pool_.shrink_to_fit();
+}
+
 uint32_t row_store::append_row(const std::vector<TValue>& values) {
   begin_row();
   for (size_t c = 0; c < values.size() && static_cast<int>(c) < column_count_; ++c)

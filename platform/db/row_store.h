@@ -42,6 +42,9 @@ class row_store {
   void add_text(int column, const char16_t* text, size_t length);
   uint32_t end_row();
 
+  // Gives back the spare capacity left by appending; for the end of a fetch.
+  void shrink_to_fit();
+
   // Appends a row from one value per column.
   uint32_t append_row(const std::vector<TValue>& values);
   // Gives an existing row new values (one per column).

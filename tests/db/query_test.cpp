@@ -1,0 +1,504 @@
+// The query: fetching, the cursor, fields, editing and the write-back of a post, insertion and
+// its silent abort, refresh, filter, in-memory order, events, bookmarks and memory use.
+#include "db/query.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "db/data_source.h"
+#include "db/sqlite_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using db::TDataSetState;
+using db::TFDConnection;
+using db::TFDQuery;
+using kqtest::RawDb;
+using kqtest::TempDir;
+
+std::string narrow(std::u16string_view s) {
+  return platform::to_utf8(s);
+}
+
+class DbQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    raw.exec(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER, note TEXT,"
+        " \"select\" INTEGER NOT NULL DEFAULT 0);"
+        "INSERT INTO t VALUES (1, 'b', 2, NULL, 0), (2, 'a', 1, 'x', 1), (3, 'C', 3, '', 0),"
+        " (4, NULL, 4, 'y', 1), (5, '', 5, NULL, 0);");
+    connection.SetParam(u"DataBase", dir.path("t.db"));
+    ASSERT_TRUE(connection.Open());
+    q.SetConnection(&connection);
+    q.SetKeyFields(u"id");
+    q.SetSQL(u"SELECT * FROM t ORDER BY id;");
+  }
+
+  // The field's text on every row in view, first to last; "~" for null.
+  std::string column(const char16_t* field) {
+    std::string out;
+    for (q.First(); !q.Eof(); q.Next()) {
+      if (!out.empty()) out += ",";
+      out += q.FieldByName(field).IsNull() ? "~" : narrow(q.FieldByName(field).AsString());
+    }
+    return out;
+  }
+
+  // Records the text of every statement the connection runs from now on.
+  void trace_statements() {
+    sqlite3_trace_v2(
+        connection.Handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) -> int {
+          static_cast<std::vector<std::string>*>(ctx)->push_back(
+              sqlite3_sql(static_cast<sqlite3_stmt*>(p)));
+          return 0;
+        },
+        &statements);
+  }
+
+  TempDir dir;
+  RawDb raw{dir.native("t.db")};
+  TFDConnection connection{nullptr};
+  TFDQuery q{nullptr};
+  std::vector<std::string> statements;
+};
+
+TEST_F(DbQueryTest, OpenFetchesEveryRowAndTypedFields) {
+  ASSERT_TRUE(q.Open());
+  EXPECT_TRUE(q.Active());
+  EXPECT_EQ(q.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(q.RecordCount(), 5);
+  ASSERT_EQ(q.FieldCount(), 5);
+  EXPECT_EQ(q.Fields(4)->FieldName(), u"select");
+  EXPECT_EQ(q.FindField(u"NAME"), q.Fields(1));  // names compare without regard to case
+  EXPECT_EQ(q.FieldByName(u"id").DataType(), db::TFieldType::ftInteger);
+  EXPECT_EQ(q.FieldByName(u"name").DataType(), db::TFieldType::ftWideString);
+  EXPECT_EQ(q.FieldByName(u"name").AsString(), u"b");
+  EXPECT_EQ(q.FieldByName(u"n").AsInteger(), 2);
+  EXPECT_EQ(q.FieldByName(u"n").AsString(), u"2");
+  EXPECT_TRUE(q.FieldByName(u"note").IsNull());
+  EXPECT_EQ(q.FieldByName(u"note").AsString(), u"");
+
+  db::TField& missing = q.FieldByName(u"nope");
+  EXPECT_FALSE(missing.Exists());
+  EXPECT_TRUE(missing.IsNull());
+  EXPECT_EQ(missing.AsInteger(), 0);
+  EXPECT_EQ(q.FindField(u"nope"), nullptr);
+  ASSERT_TRUE(q.Edit());
+  EXPECT_FALSE(missing.SetAsString(u"x").ok);
+
+  EXPECT_EQ(column(u"name"), "b,a,C,~,");
+  q.Close();
+  EXPECT_FALSE(q.Active());
+  EXPECT_EQ(q.RecordCount(), 0);
+  EXPECT_TRUE(q.FieldByName(u"name").IsNull());
+}
+
+TEST_F(DbQueryTest, CursorFollowsTheClassLibrary) {
+  ASSERT_TRUE(q.Open());
+  struct Step {
+    const char* what;
+    std::function<db::result()> move;
+    int recno;
+    bool bof, eof;
+  };
+  const Step steps[] = {
+      {"open", [] { return db::result::success(); }, 1, true, false},
+      {"next", [&] { return q.Next(); }, 2, false, false},
+      {"last", [&] { return q.Last(); }, 5, false, true},
+      {"next at end", [&] { return q.Next(); }, 5, false, true},
+      {"prior", [&] { return q.Prior(); }, 4, false, false},
+      {"first", [&] { return q.First(); }, 1, true, false},
+      {"prior at start", [&] { return q.Prior(); }, 1, true, false},
+      {"recno 0 clamps", [&] { return q.SetRecNo(0); }, 1, false, false},
+      {"recno 99 clamps", [&] { return q.SetRecNo(99); }, 5, false, false},
+      {"recno 3", [&] { return q.SetRecNo(3); }, 3, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.move());
+    EXPECT_EQ(q.RecNo(), s.recno);
+    EXPECT_EQ(q.Bof(), s.bof);
+    EXPECT_EQ(q.Eof(), s.eof);
+  }
+  std::string backwards;
+  for (q.Last(); !q.Bof(); q.Prior()) backwards += narrow(q.FieldByName(u"id").AsString());
+  EXPECT_EQ(backwards, "54321");
+
+  q.Close();
+  q.SetSQL(u"SELECT * FROM t WHERE id > 99;");
+  ASSERT_TRUE(q.Open());
+  EXPECT_EQ(q.RecNo(), 0);
+  EXPECT_TRUE(q.Bof());
+  EXPECT_TRUE(q.Eof());
+  EXPECT_TRUE(q.IsEmpty());
+  EXPECT_TRUE(q.SetRecNo(4));
+  EXPECT_EQ(q.RecNo(), 0);
+}
+
+TEST_F(DbQueryTest, PostWritesOneUpdateOfTheChangedFieldsComparingEveryColumn) {
+  ASSERT_TRUE(q.Open());
+  ASSERT_TRUE(q.SetRecNo(2));
+  ASSERT_TRUE(q.Edit());
+  EXPECT_EQ(q.State(), TDataSetState::dsEdit);
+  ASSERT_TRUE(q.FieldByName(u"name").SetAsString(u"it's"));
+  EXPECT_TRUE(q.Modified());
+  EXPECT_EQ(q.FieldByName(u"name").AsString(), u"it's");
+  EXPECT_EQ(q.FieldByName(u"name").OldValue().AsString(), u"a");
+  trace_statements();
+  ASSERT_TRUE(q.Post());
+  EXPECT_EQ(q.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(q.FieldByName(u"name").AsString(), u"it's");
+  EXPECT_EQ(q.FieldByName(u"name").OldValue().AsString(), u"it's");
+  EXPECT_EQ(statements, (std::vector<std::string>{
+                            "SAVEPOINT kq_post;",
+                            "UPDATE \"t\" SET \"name\" = ? WHERE \"id\" = ? AND \"name\" IS ? AND "
+                            "\"n\" IS ? AND \"note\" IS ? AND \"select\" IS ?",
+                            "RELEASE kq_post;"}));
+  EXPECT_EQ(
+      raw.rows("SELECT * FROM t ORDER BY id"),
+      (std::vector<std::string>{"1|b|2|~|0", "2|it's|1|x|1", "3|C|3||0", "4|~|4|y|1", "5||5|~|0"}));
+}
+
+TEST_F(DbQueryTest, APostThatChangesNoRowIsRefusedReportedAndWritesNothing) {
+  struct Case {
+    const char* what;
+    const char* meanwhile;  // what another connection does after the row was read
+  };
+  const Case cases[] = {
+      {"another column changed", "UPDATE t SET note = 'z' WHERE id = 1"},
+      {"a null became a value", "UPDATE t SET note = '' WHERE id = 1"},
+      {"row deleted", "DELETE FROM t WHERE id = 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    q.Close();
+    ASSERT_TRUE(q.Open());
+    raw.exec(c.meanwhile);
+    const std::vector<std::string> before = raw.rows("SELECT * FROM t ORDER BY id");
+    std::vector<std::string> reported;
+    q.OnPostError = [&](TFDQuery* ds, const db::result& e, db::TDataAction& action) {
+      EXPECT_EQ(ds, &q);
+      EXPECT_EQ(action, db::TDataAction::daFail);
+      reported.push_back(narrow(e.message));
+    };
+    ASSERT_TRUE(q.Edit());
+    ASSERT_TRUE(q.FieldByName(u"name").SetAsString(u"new"));
+    const db::result r = q.Post();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(narrow(r.message), "Update command updated 0 instead of 1 record.");
+    EXPECT_EQ(reported, std::vector<std::string>{narrow(r.message)});
+    EXPECT_EQ(q.State(), TDataSetState::dsEdit);  // the handler chose to keep the edit
+    EXPECT_EQ(raw.rows("SELECT * FROM t ORDER BY id"), before);
+    q.Cancel();
+    raw.exec(
+        "DELETE FROM t; INSERT INTO t VALUES (1, 'b', 2, NULL, 0), (2, 'a', 1, 'x', 1),"
+        " (3, 'C', 3, '', 0), (4, NULL, 4, 'y', 1), (5, '', 5, NULL, 0);");
+  }
+}
+
+TEST_F(DbQueryTest, APostThatWouldChangeSeveralRowsChangesNone) {
+  raw.exec("CREATE TABLE d (a TEXT, b INTEGER); INSERT INTO d VALUES ('same', 1), ('same', 1);");
+  TFDQuery d(nullptr);
+  d.SetConnection(&connection);
+  d.SetSQL(u"SELECT * FROM d;");
+  ASSERT_TRUE(d.Open());
+  ASSERT_TRUE(d.Edit());
+  ASSERT_TRUE(d.FieldByName(u"b").SetAsInteger(2));
+  const db::result r = d.Post();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(narrow(r.message), "Update command updated 2 instead of 1 record.");
+  EXPECT_EQ(raw.rows("SELECT b FROM d"), (std::vector<std::string>{"1", "1"}));
+}
+
+TEST_F(DbQueryTest, PostingAnUnchangedRecordRunsNoStatement) {
+  ASSERT_TRUE(q.Open());
+  raw.exec("DELETE FROM t WHERE id = 1");  // a statement would now change no row and fail
+  ASSERT_TRUE(q.Edit());
+  EXPECT_FALSE(q.Modified());
+  EXPECT_TRUE(q.Post());
+  EXPECT_EQ(q.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(DbQueryTest, FieldWritesAreCheckedAndConverted) {
+  q.SetSQL(u"SELECT id, name, n, n + 1 AS m FROM t ORDER BY id;");
+  ASSERT_TRUE(q.Open());
+  db::TField& n = q.FieldByName(u"n");
+  db::result r = n.SetAsString(u"7");
+  EXPECT_EQ(narrow(r.message), "Dataset not in edit or insert mode.");
+  ASSERT_TRUE(q.Edit());
+  struct Case {
+    std::u16string text;
+    bool ok;
+    db::TValueKind kind;
+  };
+  const Case cases[] = {
+      {u"12", true, db::TValueKind::vkInteger},
+      {u"", true, db::TValueKind::vkNull},
+      {u"abc", false, db::TValueKind::vkNull},  // kept from the previous write
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.text));
+    EXPECT_EQ(n.SetAsString(c.text).ok, c.ok);
+    EXPECT_EQ(n.Value().Kind(), c.kind);
+  }
+  EXPECT_EQ(narrow(q.FieldByName(u"m").SetAsString(u"1").message), "Field 'm' cannot be modified.");
+  EXPECT_TRUE(q.FieldByName(u"name").SetAsInteger(5));  // a text field takes the number's text
+  EXPECT_EQ(q.FieldByName(u"name").Value().Kind(), db::TValueKind::vkText);
+  ASSERT_TRUE(n.SetAsString(u"12"));
+  ASSERT_TRUE(q.Post());
+  EXPECT_EQ(raw.value("SELECT typeof(n) || ':' || n || ':' || typeof(name) FROM t WHERE id = 1"),
+            "integer:12:text");
+}
+
+TEST_F(DbQueryTest, MovingPostsAModifiedEditAndARefusedPostKeepsTheCursor) {
+  ASSERT_TRUE(q.Open());
+  ASSERT_TRUE(q.Edit());
+  ASSERT_TRUE(q.FieldByName(u"note").SetAsString(u"moved"));
+  ASSERT_TRUE(q.Next());
+  EXPECT_EQ(q.RecNo(), 2);
+  EXPECT_EQ(raw.value("SELECT note FROM t WHERE id = 1"), "moved");
+
+  raw.exec("UPDATE t SET n = 99 WHERE id = 2");
+  ASSERT_TRUE(q.Edit());
+  ASSERT_TRUE(q.FieldByName(u"note").SetAsString(u"lost"));
+  EXPECT_FALSE(q.Next().ok);
+  EXPECT_EQ(q.RecNo(), 2);
+  EXPECT_EQ(q.State(), TDataSetState::dsEdit);
+  q.Cancel();
+  EXPECT_EQ(q.FieldByName(u"note").AsString(), u"x");
+}
+
+TEST_F(DbQueryTest, InsertIsSilentlyAbortedByBeforeInsertAndOtherwiseAddsARow) {
+  ASSERT_TRUE(q.Open());
+  int asked = 0;
+  q.BeforeInsert = [&](TFDQuery*, bool& abort) {
+    ++asked;
+    abort = true;
+  };
+  db::result r = q.Insert();
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.message.empty());
+  EXPECT_FALSE(q.Append().ok);
+  EXPECT_EQ(q.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(asked, 2);
+
+  // Edit on an empty dataset inserts, so it meets the same abort.
+  TFDQuery empty(nullptr);
+  empty.SetConnection(&connection);
+  empty.SetSQL(u"SELECT * FROM t WHERE id > 99;");
+  empty.BeforeInsert = q.BeforeInsert;
+  ASSERT_TRUE(empty.Open());
+  EXPECT_FALSE(empty.Edit().ok);
+  EXPECT_EQ(empty.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(raw.value("SELECT count(*) FROM t"), "5");
+
+  q.BeforeInsert = nullptr;
+  ASSERT_TRUE(q.Append());
+  EXPECT_EQ(q.State(), TDataSetState::dsInsert);
+  ASSERT_TRUE(q.FieldByName(u"name").SetAsString(u"new"));
+  ASSERT_TRUE(q.Post());
+  EXPECT_EQ(q.RecordCount(), 6);
+  EXPECT_EQ(q.RecNo(), 6);
+  EXPECT_EQ(q.FieldByName(u"id").AsInteger(), 6);
+  EXPECT_EQ(raw.value("SELECT id || name || \"select\" FROM t WHERE id = 6"), "6new0");
+}
+
+TEST_F(DbQueryTest, RefreshKeepsTheRowByKeyTheOrderAndTheFilter) {
+  ASSERT_TRUE(q.SetIndexFieldNames(u"name:A"));
+  ASSERT_TRUE(q.SetFilter(u"select = 1 OR n < 3"));
+  ASSERT_TRUE(q.SetFiltered(true));
+  ASSERT_TRUE(q.Open());
+  EXPECT_EQ(column(u"id"), "4,2,1");
+  ASSERT_TRUE(q.Locate(u"id", u"1", false));
+  raw.exec("INSERT INTO t VALUES (6, 'A', 0, NULL, 0), (7, 'z', 9, NULL, 0)");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(q.FieldByName(u"id").AsInteger(), 1);
+  EXPECT_EQ(q.RecNo(), 4);
+  EXPECT_EQ(column(u"id"), "4,6,2,1");
+
+  // The current row left the table: the position is kept, clamped to the rows left.
+  ASSERT_TRUE(q.Last());
+  raw.exec("DELETE FROM t WHERE id = 1");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(q.RecNo(), 3);
+  EXPECT_EQ(q.FieldByName(u"id").AsInteger(), 2);
+}
+
+TEST_F(DbQueryTest, OrderIsStableByCodeUnitWithNullsAndEmptyTextsFirst) {
+  raw.exec(
+      "INSERT INTO t VALUES (6, 'a', 10, NULL, 0), (7, 'B', 100, NULL, 0),"
+      " (8, '\xC3\xA4', 9, NULL, 0)");  // U+00E4 sorts after every ASCII letter
+  ASSERT_TRUE(q.Open());
+  struct Case {
+    const char16_t* index;
+    const char16_t* field;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {u"name:A", u"id", "4,5,7,3,2,6,1,8"},
+      {u"name:D", u"id", "8,1,2,6,3,7,4,5"},
+      {u"name", u"id", "4,5,7,3,2,6,1,8"},
+      {u"n:A", u"n", "1,2,3,4,5,9,10,100"},  // numbers by value, not by text
+      {u"select:D;name:A", u"id", "4,2,5,7,3,6,1,8"},
+      {u"", u"id", "1,2,3,4,5,6,7,8"},  // back to the statement's order
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.index));
+    ASSERT_TRUE(q.SetIndexFieldNames(c.index));
+    EXPECT_EQ(column(c.field), c.expected);
+  }
+}
+
+TEST_F(DbQueryTest, OrderStaysInForceOverOpeningsInPlaceOfOrderBy) {
+  ASSERT_TRUE(q.SetIndexFieldNames(u"select:A"));
+  q.SetSQL(u"SELECT * FROM t ORDER BY id DESC;");
+  ASSERT_TRUE(q.Open());
+  EXPECT_EQ(column(u"id"), "5,3,1,4,2");  // equal keys keep the statement's order
+
+  EXPECT_FALSE(q.SetIndexFieldNames(u"nope:A").ok);
+  EXPECT_FALSE(q.SetIndexFieldNames(u"name:X").ok);
+  EXPECT_EQ(q.IndexFieldNames(), u"select:A");
+  EXPECT_EQ(column(u"id"), "5,3,1,4,2");
+
+  // On a closed dataset an unknown field is skipped at the next opening.
+  q.Close();
+  ASSERT_TRUE(q.SetIndexFieldNames(u"nope:D;n:D"));
+  ASSERT_TRUE(q.Open());
+  EXPECT_EQ(column(u"id"), "5,4,3,1,2");  // by n, descending
+}
+
+TEST_F(DbQueryTest, FilterShowsTheRowsThatPass) {
+  ASSERT_TRUE(q.Open());
+  ASSERT_TRUE(q.SetRecNo(3));
+  struct Case {
+    const char16_t* filter;
+    std::string ids;
+  };
+  const Case cases[] = {
+      {u"select = 1", "2,4"},          {u"[select] = 0 AND n >= 3", "3,5"},
+      {u"name = 'a' OR n = 3", "2,3"}, {u"NOT (n < 3)", "3,4,5"},
+      {u"name <> 'b'", "2,3,5"},  // a null passes no comparison
+      {u"note IS NULL", "1,5"},        {u"note IS NOT NULL AND note <> ''", "2,4"},
+      {u"name = 'it''s'", ""},         {u"  ", "1,2,3,4,5"},
+  };
+  ASSERT_TRUE(q.SetFiltered(true));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.filter));
+    ASSERT_TRUE(q.SetFilter(c.filter));
+    EXPECT_EQ(column(u"id"), c.ids);
+  }
+  const db::result r = q.SetFilter(u"nope = 1");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(narrow(r.message), "Invalid filter: field 'nope' not found");
+
+  ASSERT_TRUE(q.SetFilter(u"select = 1"));
+  ASSERT_TRUE(q.Last());
+  ASSERT_TRUE(q.SetFiltered(false));  // the current row stays current
+  EXPECT_EQ(q.RecordCount(), 5);
+  EXPECT_EQ(q.FieldByName(u"id").AsInteger(), 4);
+}
+
+TEST_F(DbQueryTest, EventsFireForMovesFieldChangesAndCancelButNotThroughADetachedSource) {
+  int scrolls = 0, cancels = 0;
+  q.AfterScroll = [&](TFDQuery*) { ++scrolls; };
+  q.AfterCancel = [&](TFDQuery*) { ++cancels; };
+  db::TDataSource source(nullptr);
+  std::vector<std::string> changes;
+  source.OnDataChange = [&](ui::TObject* sender, db::TField* field) {
+    EXPECT_EQ(sender, &source);
+    changes.push_back(field == nullptr ? "-" : narrow(field->FieldName()));
+  };
+  source.SetDataSet(&q);
+
+  ASSERT_TRUE(q.Open());
+  ASSERT_TRUE(q.Next());
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(scrolls, 3);
+  ASSERT_TRUE(q.Edit());
+  ASSERT_TRUE(q.FieldByName(u"note").SetAsString(u"a"));
+  q.Cancel();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(changes, (std::vector<std::string>{"-", "-", "-", "note", "-"}));
+
+  changes.clear();
+  source.SetDataSet(nullptr);
+  ASSERT_TRUE(q.Next());
+  ASSERT_TRUE(q.Edit());
+  ASSERT_TRUE(q.FieldByName(u"note").SetAsString(u"b"));
+  ASSERT_TRUE(q.Post());
+  EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(DbQueryTest, LocateAndBookmarksFindRowsAgainAfterARefresh) {
+  raw.exec("UPDATE t SET note = 'Guid-X' WHERE id = 3");
+  ASSERT_TRUE(q.Open());
+  EXPECT_FALSE(q.Locate(u"note", u"guid-x", false));
+  EXPECT_EQ(q.RecNo(), 1);
+  ASSERT_TRUE(q.Locate(u"note", u"guid-x", true));
+  EXPECT_EQ(q.RecNo(), 3);
+  EXPECT_FALSE(q.Locate(u"nope", u"x", true));
+
+  const db::TBookmark mark = q.GetBookmark();
+  ASSERT_TRUE(q.First());
+  raw.exec("INSERT INTO t VALUES (0, 'first', 0, NULL, 0)");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_TRUE(q.BookmarkValid(mark));
+  ASSERT_TRUE(q.GotoBookmark(mark));
+  EXPECT_EQ(q.FieldByName(u"id").AsInteger(), 3);
+  EXPECT_EQ(q.RecNo(), 4);
+  raw.exec("DELETE FROM t WHERE id = 3");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_FALSE(q.BookmarkValid(mark));
+  EXPECT_FALSE(q.GotoBookmark(mark).ok);
+}
+
+TEST_F(DbQueryTest, ADisplayRecordIsReadWithoutMovingTheCursor) {
+  ASSERT_TRUE(q.Open());
+  int scrolls = 0;
+  q.AfterScroll = [&](TFDQuery*) { ++scrolls; };
+  ASSERT_TRUE(q.Edit());
+  ASSERT_TRUE(q.FieldByName(u"name").SetAsString(u"edited"));
+  q.SetDisplayRecNo(3);
+  EXPECT_EQ(q.FieldByName(u"name").AsString(), u"C");
+  q.SetDisplayRecNo(1);  // the edited record shows its edit
+  EXPECT_EQ(q.FieldByName(u"name").AsString(), u"edited");
+  q.SetDisplayRecNo(0);
+  EXPECT_EQ(q.RecNo(), 1);
+  EXPECT_EQ(q.State(), TDataSetState::dsEdit);
+  EXPECT_EQ(scrolls, 0);
+}
+
+TEST_F(DbQueryTest, HoldsAHundredThousandWideMostlyEmptyRowsCompactly) {
+  std::string columns;
+  for (int k = 1; k <= 80; ++k) columns += ", s" + std::to_string(k) + " TEXT";
+  raw.exec(
+      "CREATE TABLE wide (id INTEGER PRIMARY KEY, grp INTEGER, guid TEXT, type TEXT,"
+      " name TEXT, added INTEGER, deleted INTEGER" +
+      columns +
+      ");"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000)"
+      " INSERT INTO wide (grp, guid, type, name, added, deleted, s1)"
+      " SELECT 1, printf('3kq%019d', i), 'IfcWallStandardCase', printf('Wall %d', i), 0, 0,"
+      " CASE WHEN i % 10 = 0 THEN '2024.01.01' END FROM c;");
+  TFDQuery wide(nullptr);
+  wide.SetConnection(&connection);
+  wide.SetSQL(u"SELECT * FROM wide;");
+  ASSERT_TRUE(wide.Open());
+  EXPECT_EQ(wide.RecordCount(), 100000);
+  EXPECT_EQ(wide.FieldCount(), 87);
+  EXPECT_LT(wide.MemoryBytes(), 40u * 1024 * 1024) << wide.MemoryBytes();
+  std::printf("100,000 rows of 87 columns hold %zu bytes\n", wide.MemoryBytes());
+  ASSERT_TRUE(wide.SetRecNo(100000));
+  EXPECT_EQ(wide.FieldByName(u"s1").AsString(), u"2024.01.01");
+  EXPECT_EQ(wide.FieldByName(u"guid").AsString(), u"3kq0000000000000100000");
+}
+
+}  // namespace
