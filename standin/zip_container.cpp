@@ -62,10 +62,15 @@ int64_t read_entry(zip_t* archive, const std::string& entry, char* buffer, uint6
 
 // Adds a copy of the bytes as an entry, replacing one of the same name.
 bool add_bytes(zip_t* archive, const std::string& entry, const void* data, uint64_t length) {
-  void* copy = std::malloc(length == 0 ? 1 : length);
-  if (copy == nullptr) return false;
-  if (length != 0) std::memcpy(copy, data, length);
-  zip_source_t* source = zip_source_buffer(archive, copy, length, 1);  // frees the copy
+  // libzip frees the copy with the source; an empty entry needs no bytes (and libzip would not
+  // free a buffer of length 0).
+  void* copy = nullptr;
+  if (length != 0) {
+    copy = std::malloc(length);
+    if (copy == nullptr) return false;
+    std::memcpy(copy, data, length);
+  }
+  zip_source_t* source = zip_source_buffer(archive, copy, length, copy != nullptr ? 1 : 0);
   if (source == nullptr) {
     std::free(copy);
     return false;
