@@ -59,6 +59,40 @@ class kq_core_t : public ui::TObject {
   // one, else copied from "empty.sdb". Reports a failure and returns false.
   bool create_database();
 
+  // Status templates. An index is a 0-based position in `templates`; an index out of range
+  // changes nothing and gives false, -1 or null.
+  // Reads a template file in place of the list; on failure the list and flags stay as they were.
+  bool import_templates(const ustring& path);
+  // Writes the template file; an empty path means `templates_entry`.
+  bool export_templates(const ustring& path);
+  // Appends an empty template with a new id; returns the new number of templates.
+  int32_t add_template(const ustring& name);
+  void rename_template(int32_t index, const ustring& name);
+  // Re-inserts a snapshot at index (index == count appends) unless an equal template, or another
+  // template with the snapshot's id, is in the list; reattaches the template's rows first.
+  bool restore_template(int32_t index, const template_t& snapshot);
+  bool db_restore_template(int32_t template_id);
+  // Detaches the template's rows first; erases the template only when that succeeded (or the
+  // database is closed).
+  bool delete_template(int32_t index);
+  bool db_delete_template(int32_t template_id);
+  template_t* template_at(int32_t index);
+  int32_t template_count() const { return static_cast<int32_t>(templates.size()); }
+  bool delete_status(int32_t index, int32_t status_index);
+  // Appends a copy of the status; returns the template's new number of statuses.
+  int32_t add_status(int32_t index, const status_t& status);
+  void rename_status(int32_t index, int32_t status_index, const ustring& name);
+  void set_status_color(int32_t index, int32_t status_index, int32_t color);
+  bool insert_status(int32_t index, int32_t status_index, const status_t& status);
+  bool move_status_up(int32_t index, int32_t status_index);
+  bool move_status_down(int32_t index, int32_t status_index);
+  // Recolours the statuses of a template with two or more statuses with an even gradient from
+  // the first status's colour to the last one's.
+  void fill_color_gradient(int32_t index);
+  // The highest template id read or handed out since the model was loaded; a new template's id
+  // is above it, so rows detached from a deleted template never reach a new one.
+  int32_t highest_template_id = 0;
+
   // Lists.
   void clear_changed_elements();
   void copy_changed_elements(std::vector<element_t>& out) const;
