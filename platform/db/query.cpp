@@ -188,8 +188,14 @@ result TFDQuery::fetch(row_store& store, std::vector<column_info>& columns) cons
   result r = detail::prepare(db, sql_, s, nullptr);
   if (!r) return result::failure(sql_, r.message);
   if (!s) return result::failure(sql_, u"The statement is empty.");
+  if (sqlite3_column_count(s.get()) == 0)
+    return result::failure(sql_, u"The statement returns no rows.");
+  // The columns are read after the first step: a schema changed by another connection makes the
+  // step prepare the statement again, with the columns the table has now.
+  int rc = sqlite3_step(s.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    return result::failure(sql_, detail::error_message(db));
   const int n = sqlite3_column_count(s.get());
-  if (n == 0) return result::failure(sql_, u"The statement returns no rows.");
   columns.assign(static_cast<size_t>(n), {});
   for (int c = 0; c < n; ++c) {
     column_info& info = columns[static_cast<size_t>(c)];
@@ -202,8 +208,7 @@ result TFDQuery::fetch(row_store& store, std::vector<column_info>& columns) cons
     info.type = field_type(static_cast<const char16_t*>(sqlite3_column_decltype16(s.get(), c)));
   }
   store.reset(n);
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(s.get())) {
     store.begin_row();
     for (int c = 0; c < n; ++c) {
       switch (sqlite3_column_type(s.get(), c)) {

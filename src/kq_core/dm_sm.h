@@ -12,6 +12,8 @@
 // form one transaction; each write's refresh of the grid query is deferred to the action's end,
 // where it runs once; after the first failed statement (one box) the action's further writes do
 // nothing and return false, and the action rolls back, so the database is as it was before.
+// Because the grid rows are re-read only at the end, a post of a grid row that a statement of
+// the same action changed is refused (the row no longer matches what was read).
 //
 // The timer does nothing while the grid query is edited or inserted into, while any busy_t is
 // held (a plug-in operation, a row walk, a message box), and after a failed timer refresh until
@@ -134,8 +136,9 @@ class Tdm_sm : public ui::TDataModule {
   check_t group_rows_undated(int32_t grp, int32_t tpl);
   // Appends the element's current statuses from its live rows, in row order; false (after the
   // box) when the statement failed or the table lacks a needed column.
+  // A row whose id is except_row_id (above 0) is left out.
   bool read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
-                             const std::vector<template_t>& templates);
+                             const std::vector<template_t>& templates, int64_t except_row_id = 0);
 
   // Current status of the dataset's current row: the status 1..status_count (at most 20) with
   // the latest date that is not after today, the higher number among equal dates; 0 for none.

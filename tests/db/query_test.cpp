@@ -476,6 +476,24 @@ TEST_F(DbQueryTest, ADisplayRecordIsReadWithoutMovingTheCursor) {
   EXPECT_EQ(scrolls, 0);
 }
 
+// Regression: the columns were taken from the statement before its first step, which still
+// described the table as it was before another connection changed it.
+TEST_F(DbQueryTest, ColumnsFollowATableChangedByAnotherConnection) {
+  ASSERT_TRUE(q.Open());
+  q.Close();
+  raw.exec("ALTER TABLE t ADD COLUMN extra TEXT DEFAULT 'e';");
+  ASSERT_TRUE(q.Open());
+  EXPECT_EQ(q.FieldCount(), 6);
+  EXPECT_EQ(q.FieldByName(u"extra").AsString(), u"e");
+  raw.exec(
+      "CREATE TABLE t2 (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t2 VALUES (1, 'z');"
+      "DROP TABLE t; ALTER TABLE t2 RENAME TO t;");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(q.FieldCount(), 2);
+  EXPECT_EQ(q.FindField(u"n"), nullptr);
+  EXPECT_EQ(q.FieldByName(u"name").AsString(), u"z");
+}
+
 TEST_F(DbQueryTest, HoldsAHundredThousandWideMostlyEmptyRowsCompactly) {
   std::string columns;
   for (int k = 1; k <= 80; ++k) columns += ", s" + std::to_string(k) + " TEXT";
