@@ -498,9 +498,12 @@ check_t Tdm_sm::group_rows_undated(int32_t grp, int32_t tpl) {
 }
 
 bool Tdm_sm::read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
-                                   const std::vector<template_t>& templates) {
-  const ustring sql =
-      u"SELECT * FROM statuses WHERE guid = '" + quoted(guid) + u"' AND deleted >= 0 ORDER BY id;";
+                                   const std::vector<template_t>& templates,
+                                   int64_t except_row_id) {
+  const ustring except =
+      except_row_id > 0 ? u" AND id <> " + platform::int_to_text(except_row_id) : ustring();
+  const ustring sql = u"SELECT * FROM statuses WHERE guid = '" + quoted(guid) +
+                      u"' AND deleted >= 0" + except + u" ORDER BY id;";
   fdq_sts->Close();
   fdq_sts->SetSQL(sql);
   db::result r = fdq_sts->Open();
