@@ -1,0 +1,205 @@
+// kq_bench_status_db: the status rows of a 100,000-element group are created and 10,000 of its
+// elements marked missing, once through Tdm_sm (one multi-row INSERT, then one action of
+// mark_element_missing statements) and once through plain sqlite3 doing the same work with
+// prepared statements in one transaction, each on a fresh copy of the shipped schema. Prints the
+// best of three rounds of each and their ratio (target: Tdm_sm within 3 times the plain time).
+//
+//   kq_bench_status_db [path of empty_sdb.sql]
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kq_core/dm_sm.h"
+
+namespace {
+
+constexpr int kElements = 100000;
+constexpr int kMissing = 10000;
+constexpr int kRounds = 3;
+constexpr int32_t kGroup = 1;
+
+using clock_type = std::chrono::steady_clock;
+
+double ms_since(clock_type::time_point start) {
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "kq_bench_status_db: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// A GUID-like text of 22 characters, distinct per element.
+std::string guid_of(int i) {
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+  std::string g = "3kq";
+  uint64_t v = static_cast<uint64_t>(i) * 2654435761u + 12345;
+  for (int k = 0; k < 19; ++k) {
+    g.push_back(digits[v % 64]);
+    v = v / 64 + static_cast<uint64_t>(k) * 7919 + static_cast<uint64_t>(i);
+  }
+  return g;
+}
+
+struct workload {
+  std::map<ustring, element_t> elements;
+  std::vector<std::string> guids;  // in element order, UTF-8 for the plain side
+  std::vector<std::string> types, names;
+  std::vector<int> missing;  // indexes of the elements marked missing
+};
+
+workload make_workload() {
+  workload w;
+  for (int i = 0; i < kElements; ++i) {
+    w.guids.push_back(guid_of(i));
+    w.types.push_back(i % 3 == 0 ? "IfcWallStandardCase" : (i % 3 == 1 ? "IfcSlab" : "IfcDoor"));
+    w.names.push_back("Element " + std::to_string(i) + (i % 97 == 0 ? " O'Brien" : ""));
+    const ustring g = platform::from_utf8(w.guids.back());
+    w.elements[g] = {g, platform::from_utf8(w.types.back()), platform::from_utf8(w.names.back())};
+  }
+  for (int i = 0; i < kMissing; ++i) w.missing.push_back(i * (kElements / kMissing) + 3);
+  return w;
+}
+
+void make_database(const std::string& path, const std::string& schema) {
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot create " + path);
+  char* error = nullptr;
+  if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+    die(std::string("schema: ") + (error != nullptr ? error : "?"));
+  sqlite3_close(db);
+}
+
+double run_dm_sm(const std::string& path, const workload& w, size_t* grid_bytes, double* grid_ms) {
+  Tdm_sm dm(nullptr, nullptr);
+  if (!dm.open_database(platform::from_utf8(path))) die("Tdm_sm cannot open " + path);
+  const auto start = clock_type::now();
+  if (!dm.insert_group_rows(kGroup, w.elements)) die("insert_group_rows failed");
+  {
+    Tdm_sm::action_t action(dm);
+    for (int i : w.missing)
+      if (!dm.mark_element_missing(kGroup, platform::from_utf8(w.guids[static_cast<size_t>(i)])))
+        die("mark_element_missing failed");
+    if (!action.commit()) die("the action did not commit");
+  }
+  const double elapsed = ms_since(start);
+  // Not part of the comparison: the group's rows shown in the status manager's grid query.
+  const auto open_start = clock_type::now();
+  dm.open_group_rows(kGroup, u"name", u"ASC");
+  *grid_ms = ms_since(open_start);
+  *grid_bytes = dm.fdq_sm->MemoryBytes();
+  if (dm.fdq_sm->RecordCount() != kElements) die("the group does not show every row");
+  dm.close_database();
+  return elapsed;
+}
+
+double run_plain(const std::string& path, const workload& w) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    die("cannot open " + path);
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE;", nullptr, nullptr,
+               nullptr);
+  const auto start = clock_type::now();
+  sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO statuses (grp, guid, type, name) VALUES (?, ?, ?, ?);", -1,
+                     &insert, nullptr);
+  for (int i = 0; i < kElements; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    sqlite3_bind_int(insert, 1, kGroup);
+    sqlite3_bind_text(insert, 2, w.guids[k].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, w.types[k].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 4, w.names[k].c_str(), -1, SQLITE_STATIC);
+    if (sqlite3_step(insert) != SQLITE_DONE) die(sqlite3_errmsg(db));
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_stmt* mark = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE statuses SET added = -1 WHERE grp = ? AND guid = ?;", -1, &mark,
+                     nullptr);
+  for (int i : w.missing) {
+    sqlite3_bind_int(mark, 1, kGroup);
+    sqlite3_bind_text(mark, 2, w.guids[static_cast<size_t>(i)].c_str(), -1, SQLITE_STATIC);
+    if (sqlite3_step(mark) != SQLITE_DONE) die(sqlite3_errmsg(db));
+    sqlite3_reset(mark);
+  }
+  sqlite3_finalize(mark);
+  if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+  const double elapsed = ms_since(start);
+  sqlite3_close(db);
+  return elapsed;
+}
+
+// Both sides must leave the same rows behind.
+std::string summary(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT count(*), sum(added = -1), sum(deleted), sum(tpl),"
+                     " sum(length(guid) + length(name)) FROM statuses",
+                     -1, &s, nullptr);
+  std::string out;
+  if (sqlite3_step(s) == SQLITE_ROW)
+    for (int c = 0; c < 5; ++c) out += std::to_string(sqlite3_column_int64(s, c)) + " ";
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string sql_path =
+      argc > 1
+          ? argv[1]
+          : (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "empty_sdb.sql")
+                .string();
+  std::ifstream in(sql_path, std::ios::binary);
+  if (!in) die("cannot read " + sql_path);
+  std::ostringstream schema;
+  schema << in.rdbuf();
+
+  std::string folder = (std::filesystem::temp_directory_path() / "kq-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) die("cannot make a temporary folder");
+  const std::string dm_path = folder + "/dm_sm.sdb";
+  const std::string plain_path = folder + "/plain.sdb";
+
+  const workload w = make_workload();
+  double best_dm = 1e300, best_plain = 1e300, grid_ms = 0;
+  size_t grid_bytes = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    make_database(dm_path, schema.str());
+    make_database(plain_path, schema.str());
+    best_dm = std::min(best_dm, run_dm_sm(dm_path, w, &grid_bytes, &grid_ms));
+    best_plain = std::min(best_plain, run_plain(plain_path, w));
+  }
+  const bool same = summary(dm_path) == summary(plain_path);
+  std::filesystem::remove_all(folder);
+
+  std::printf("status database: %d rows created, %d marked missing (best of %d rounds)\n",
+              kElements, kMissing, kRounds);
+  std::printf("  Tdm_sm (insert_group_rows, one action of mark_element_missing): %8.1f ms\n",
+              best_dm);
+  std::printf("  plain sqlite3 (prepared statements, one transaction):          %8.1f ms\n",
+              best_plain);
+  std::printf("  ratio: %.2f (target: within 3)\n", best_dm / best_plain);
+  std::printf("  the group's rows in the grid query: %.1f ms, %.1f MB held\n", grid_ms,
+              static_cast<double>(grid_bytes) / (1024.0 * 1024.0));
+  if (!same) {
+    std::printf("  the two databases differ\n");
+    return 1;
+  }
+  return 0;
+}
