@@ -42,6 +42,27 @@ class kq_core_t : public ui::TObject {
   // clears groups_changed. Leaves changed_elements, the object table and the templates alone.
   void clear_groups();
 
+  // Model objects, status properties and colours.
+  // Reads the model's object table once per model; with write_statuses, writes every element's
+  // current statuses into the model as properties.
+  void load_model_objects(bool write_statuses);
+  // Deletes the element's status property set and writes one property per template of the list
+  // (emptied) that has the status: the status's name under the template's name.
+  void write_status_properties(int32_t object_index, std::vector<current_status_t>& statuses);
+  // Colours the object by each status of the list (emptied) in turn.
+  void color_object(int32_t object_index, std::vector<current_status_t>& statuses);
+  // Rewrites the status properties of the element of the status query's current row, from all
+  // its rows with the current row's unposted values in place of its stored ones.
+  void write_row_properties();
+  db::TFDQuery* get_status_query();
+  // Walks the status query's rows: colours their elements (true) or writes their properties.
+  void apply_all_rows(bool colors);
+  void reset_colors();
+  // Fills group 0 with every model element that has a GUID, with its type and name.
+  void build_group_zero();
+  void read_type_and_name(uint64_t object_id, element_t& element, uint32_t percent);
+  void read_object_properties(uint64_t object_id, std::vector<object_property_t>& properties);
+
   // Selection and view.
   // Adds the object with the GUID to the host's selection; an unknown GUID selects nothing.
   void select_element(const ustring& guid);
@@ -58,6 +79,49 @@ class kq_core_t : public ui::TObject {
   // a missing working file is made from the archive's database entry when the archive holds
   // one, else copied from "empty.sdb". Reports a failure and returns false.
   bool create_database();
+
+  // Groups. A position is an index into `groups` (0 is group 0); a group id is what the status
+  // database stores in column grp. Ids equal positions after a load and drift apart when
+  // groups are deleted.
+  // Reads a group file in place of the groups (object table and group 0 read again from the
+  // host); on failure everything stays as it was.
+  bool import_groups(const ustring& path);
+  void reconcile_groups();
+  // Moves the elements of user groups that are no longer in the model (group 0 built from the
+  // model holds them not) to removed_elements and marks their rows missing.
+  void collect_removed_elements();
+  void remove_grouped_from_group_zero();
+  void drop_from_group_zero(const element_t& element);
+  // Writes the group file; an empty path means `groups_entry`.
+  bool export_groups(const ustring& path);
+  // Appends an empty group with a new id; returns the new number of groups.
+  int32_t add_group(const ustring& name);
+  void rename_group(int32_t position, const ustring& name);
+  // Deletes the group's rows first; when that succeeded (or the database is closed) every element
+  // leaves the group and the group is erased. True when an element went back to group 0.
+  bool delete_group(int32_t position);
+  bool leave_group(int32_t group_id, const element_t& element);
+  bool db_delete_group(int32_t group_id);
+  // Re-inserts a snapshot at the position unless an equal group is present; undeletes the rows
+  // of the snapshot's elements first.
+  bool restore_group(int32_t position, const group_t& group);
+  bool db_restore_group(int32_t group_id);
+  void add_element(int32_t position, const element_t& element);
+  // Erases the element from the group; for a user group it also leaves the group, its row is
+  // deleted and it is recorded in changed_elements. True when it went back to group 0.
+  bool remove_element(int32_t position, const element_t& element);
+  bool db_remove_element(int32_t group_id, const ustring& guid);
+  bool db_add_element(int32_t group_id, const element_t& element);
+  // Adds every selected model object with a GUID to the group.
+  void add_selection(int32_t position);
+  group_t* group_at(int32_t position) { return &groups[static_cast<size_t>(position)]; }
+  void selected_ids(std::vector<uint64_t>& ids);
+  // add_selection for the user group whose context-menu entry has this id.
+  void add_selection_by_button(int32_t button_id);
+  int32_t group_count() const { return static_cast<int32_t>(groups.size()); }
+  // The highest group id read or handed out since the model was loaded; a new group's id is
+  // above it, so a new group never revives the rows of a deleted one.
+  int32_t highest_group_id = 0;
 
   // Status templates. An index is a 0-based position in `templates`; an index out of range
   // changes nothing and gives false, -1 or null.

@@ -3,7 +3,7 @@
 
 #include "host/host_functions.h"
 #include "kq_core/kq_core.h"
-#include "kq_core/report.h"
+#include "kq_core/progress.h"
 
 namespace {
 
@@ -28,19 +28,6 @@ int32_t highest_id(const std::vector<template_t>& templates) {
   return highest;
 }
 
-// Shows the host's progress bar with "trelvane.wait" for as long as it lives.
-class progress_scope {
- public:
-  explicit progress_scope(host_api_t* api) : api_(api), text_(kq::text(api, "trelvane.wait")) {
-    host::show_progress_bar(api_, true, 1, text_.c_str());
-  }
-  ~progress_scope() { host::show_progress_bar(api_, false, 1, text_.c_str()); }
-
- private:
-  host_api_t* api_;
-  ustring text_;
-};
-
 }  // namespace
 
 template_t* kq_core_t::template_at(int32_t index) {
@@ -48,7 +35,7 @@ template_t* kq_core_t::template_at(int32_t index) {
 }
 
 bool kq_core_t::import_templates(const ustring& path) {
-  progress_scope progress(api);
+  kq::progress_scope progress(api);
   // The reader appends to the list; it reads into an empty one, and the old list comes back
   // unless the whole file was read.
   std::vector<template_t> previous;
@@ -64,7 +51,7 @@ bool kq_core_t::import_templates(const ustring& path) {
 }
 
 bool kq_core_t::export_templates(const ustring& path) {
-  progress_scope progress(api);
+  kq::progress_scope progress(api);
   return dm_tm->save_file(path.empty() ? templates_entry : path);
 }
 

@@ -10,6 +10,7 @@
 #include "rtl/ustring.h"
 
 using platform::ustring;
+using platform::ustring_view;
 
 // One model element, identified by its GUID; type and name may be empty.
 struct element_t {

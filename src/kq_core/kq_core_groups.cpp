@@ -1,0 +1,268 @@
+// kq_core_t: the groups, their elements, group 0 and the status rows that follow each change.
+#include <algorithm>
+
+#include "host/host_functions.h"
+#include "kq_core/helpers.h"
+#include "kq_core/kq_core.h"
+#include "kq_core/progress.h"
+#include "kq_core/report.h"
+
+namespace {
+
+bool element_equal(const element_t& a, const element_t& b) {
+  return a.guid == b.guid && a.name == b.name && a.type == b.type;
+}
+
+bool group_equal(const group_t& a, const group_t& b) {
+  if (a.id != b.id || a.name != b.name || a.button_id != b.button_id ||
+      a.elements.size() != b.elements.size())
+    return false;
+  return std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(),
+                    [](const auto& x, const auto& y) {
+                      return x.first == y.first && element_equal(x.second, y.second);
+                    });
+}
+
+template <class It>
+It find_group(It first, It last, const group_t& group) {
+  return std::find_if(first, last, [&](const group_t& g) { return group_equal(g, group); });
+}
+
+int32_t highest_id(const std::vector<group_t>& groups) {
+  int32_t highest = 0;
+  for (const group_t& g : groups) highest = std::max(highest, g.id);
+  return highest;
+}
+
+}  // namespace
+
+bool kq_core_t::import_groups(const ustring& path) {
+  kq::progress_scope progress(api);
+  // Everything the import replaces is set aside and comes back unless the whole file was read.
+  std::vector<uint64_t> old_ids;
+  std::vector<object_info_t> old_infos;
+  std::map<ustring, int32_t> old_index;
+  std::vector<group_t> old_groups;
+  std::map<ustring, std::vector<int32_t>> old_element_groups;
+  std::vector<element_t> old_removed;
+  const uint8_t old_changed = groups_changed;
+  old_ids.swap(object_ids);
+  old_infos.swap(object_infos);
+  old_index.swap(object_index);
+  old_groups.swap(groups);
+  old_element_groups.swap(element_groups);
+  old_removed.swap(removed_elements);
+
+  groups.push_back(group_t{});
+  load_model_objects(false);
+  build_group_zero();
+  if (!dm_gm->load_file(path)) {
+    object_ids.swap(old_ids);
+    object_infos.swap(old_infos);
+    object_index.swap(old_index);
+    groups.swap(old_groups);
+    element_groups.swap(old_element_groups);
+    removed_elements.swap(old_removed);
+    groups_changed = old_changed;
+    return false;
+  }
+  highest_group_id = std::max(highest_group_id, highest_id(groups));
+  collect_removed_elements();
+  remove_grouped_from_group_zero();
+  groups_loaded = 1;
+  groups_changed = 1;
+  return true;
+}
+
+void kq_core_t::reconcile_groups() {
+  collect_removed_elements();
+  remove_grouped_from_group_zero();
+  if (!removed_elements.empty()) groups_changed = 1;
+}
+
+void kq_core_t::collect_removed_elements() {
+  if (groups.size() < 2) return;
+  const auto& model = groups[0].elements;
+  // The marks of one collection are one action: all of them or none.
+  Tdm_sm::action_t action(*dm_sm);
+  for (size_t p = 1; p < groups.size(); ++p) {
+    group_t& group = groups[p];
+    for (auto it = group.elements.begin(); it != group.elements.end();) {
+      if (model.count(it->first) != 0) {
+        ++it;
+        continue;
+      }
+      removed_elements.push_back(it->second);
+      if (db_open) dm_sm->mark_element_missing(group.id, it->first);
+      it = group.elements.erase(it);
+    }
+  }
+  action.commit();
+}
+
+void kq_core_t::remove_grouped_from_group_zero() {
+  for (size_t p = 1; p < groups.size(); ++p)
+    for (const auto& [guid, element] : groups[p].elements) drop_from_group_zero(element);
+}
+
+void kq_core_t::drop_from_group_zero(const element_t& element) {
+  const auto it = element_groups.find(element.guid);
+  if (it != element_groups.end() && !it->second.empty()) groups[0].elements.erase(element.guid);
+}
+
+bool kq_core_t::export_groups(const ustring& path) {
+  kq::progress_scope progress(api);
+  return dm_gm->save_file(path.empty() ? groups_entry : path);
+}
+
+int32_t kq_core_t::add_group(const ustring& name) {
+  const int32_t last = groups.empty() ? 0 : groups.back().id;
+  const int32_t id = std::max(last, highest_group_id) + 1;
+  highest_group_id = id;
+  groups.push_back(group_t{id, 0, name, {}});
+  groups_changed = 1;
+  return group_count();
+}
+
+void kq_core_t::rename_group(int32_t position, const ustring& name) {
+  if (static_cast<uint32_t>(position) >= groups.size()) return;
+  groups[static_cast<size_t>(position)].name = name;
+  groups_changed = 1;
+}
+
+bool kq_core_t::delete_group(int32_t position) {
+  if (static_cast<uint32_t>(position) >= groups.size()) return false;
+  const int32_t id = groups[static_cast<size_t>(position)].id;
+  if (db_open && !dm_sm->delete_group_rows(id)) return false;
+  bool returned = false;
+  // Copies: leave_group may insert into group 0, which is this group when position is 0.
+  const std::map<ustring, element_t> elements = groups[static_cast<size_t>(position)].elements;
+  for (const auto& [guid, element] : elements)
+    if (leave_group(id, element)) returned = true;
+  groups.erase(groups.begin() + position);
+  groups_changed = 1;
+  return returned;
+}
+
+bool kq_core_t::leave_group(int32_t group_id, const element_t& element) {
+  const auto it = element_groups.find(element.guid);
+  if (it == element_groups.end()) return false;
+  auto& ids = it->second;
+  const auto id = std::find(ids.begin(), ids.end(), group_id);
+  if (id == ids.end()) return false;
+  ids.erase(id);
+  if (!ids.empty()) return false;
+  add_element(0, element);
+  return true;
+}
+
+bool kq_core_t::db_delete_group(int32_t group_id) { return dm_sm->delete_group_rows(group_id); }
+
+bool kq_core_t::restore_group(int32_t position, const group_t& group) {
+  if (position < 0 || static_cast<size_t>(position) > groups.size()) return false;
+  if (find_group(groups.begin(), groups.end(), group) != groups.end()) return false;
+  if (db_open && !dm_sm->restore_group_rows(group.id, group.elements)) return false;
+  groups.insert(groups.begin() + position, group);
+  highest_group_id = std::max(highest_group_id, group.id);
+  if (position > 0 && !groups.empty()) {
+    // Its elements are grouped again: each gets the group's id and leaves group 0.
+    for (const auto& [guid, element] : group.elements) {
+      auto& ids = element_groups[guid];
+      ids.push_back(group.id);
+      if (ids.size() == 1) groups[0].elements.erase(guid);
+    }
+  }
+  return true;
+}
+
+bool kq_core_t::db_restore_group(int32_t group_id) {
+  const auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const group_t& g) { return g.id == group_id; });
+  static const std::map<ustring, element_t> none;
+  return dm_sm->restore_group_rows(group_id, it != groups.end() ? it->elements : none);
+}
+
+void kq_core_t::add_element(int32_t position, const element_t& element) {
+  group_t& group = groups[static_cast<size_t>(position)];
+  const bool inserted = group.elements.emplace(element.guid, element).second;
+  groups_changed = 1;
+  if (position == 0) return;
+  if (inserted) {
+    auto& ids = element_groups[element.guid];
+    ids.push_back(group.id);
+    if (ids.size() == 1) groups[0].elements.erase(element.guid);
+  }
+  if (db_open) db_add_element(group.id, element);
+}
+
+bool kq_core_t::remove_element(int32_t position, const element_t& element) {
+  group_t& group = groups[static_cast<size_t>(position)];
+  group.elements.erase(element.guid);
+  if (position == 0) return false;
+  const int32_t id = group.id;
+  const bool returned = leave_group(id, element);
+  if (db_open) dm_sm->delete_element_row(id, element.guid);
+  changed_elements.push_back(element);
+  groups_changed = 1;
+  return returned;
+}
+
+bool kq_core_t::db_remove_element(int32_t group_id, const ustring& guid) {
+  return dm_sm->delete_element_row(group_id, guid);
+}
+
+bool kq_core_t::db_add_element(int32_t group_id, const element_t& element) {
+  return dm_sm->add_element_row(group_id, element, object_index.count(element.guid) != 0);
+}
+
+void kq_core_t::add_selection(int32_t position) {
+  kq::progress_scope progress(api);
+  const ustring loading = kq::text(api, "trelvane.load.objects");
+  const ustring params = kq::text(api, "trelvane.load.params");
+  host::update_progress_bar(api, 0, loading.c_str(), 0, params.c_str());
+
+  std::vector<uint64_t> ids;
+  selected_ids(ids);
+  const size_t n = ids.size();
+  std::vector<object_info_t> infos(n);
+  host::get_object_info2(api, ids.data(), infos.data(), static_cast<int32_t>(n));
+
+  group_t& group = groups[static_cast<size_t>(position)];
+  Tdm_sm::action_t action(*dm_sm);
+  uint32_t percent = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (infos[i].guid != nullptr && group.elements.count(infos[i].guid) == 0) {
+      element_t element{infos[i].guid, {}, {}};
+      read_type_and_name(ids[i], element, percent);
+      group.elements.emplace(element.guid, element);
+      changed_elements.push_back(element);
+      auto& groups_of = element_groups[element.guid];
+      groups_of.push_back(group.id);
+      if (groups_of.size() == 1) groups[0].elements.erase(element.guid);
+      if (db_open) db_add_element(group.id, element);
+    }
+    percent = progress_percent(i, n);
+    host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
+  }
+  action.commit();
+  groups_changed = 1;
+}
+
+void kq_core_t::selected_ids(std::vector<uint64_t>& ids) {
+  ids.clear();
+  if (!model_loaded) return;
+  const int32_t n = host::get_selected(api, nullptr, 0);
+  if (n <= 0) return;
+  ids.resize(static_cast<size_t>(n));
+  host::get_selected(api, ids.data(), n);
+}
+
+void kq_core_t::add_selection_by_button(int32_t button_id) {
+  if (button_id == 0) return;
+  for (size_t p = 1; p < groups.size(); ++p) {
+    if (groups[p].button_id == button_id) {
+      add_selection(static_cast<int32_t>(p));
+      return;
+    }
+  }
+}

@@ -1,0 +1,187 @@
+// kq_core_t: the model's objects, the status properties written into the model and the
+// colours of elements by status.
+#include <algorithm>
+
+#include "host/host_functions.h"
+#include "kq_core/helpers.h"
+#include "kq_core/kq_core.h"
+#include "kq_core/progress.h"
+#include "kq_core/report.h"
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// The template of a status entry and the status it names, or null when the template is gone or
+// the status number lies beyond its statuses.
+const status_t* status_of(const std::vector<template_t>& templates, current_status_t entry,
+                          const template_t** owner) {
+  const auto t = std::find_if(templates.begin(), templates.end(),
+                              [&](const template_t& x) { return x.id == entry.template_id; });
+  if (t == templates.end() || entry.status_number < 1 ||
+      entry.status_number > static_cast<int32_t>(t->statuses.size()))
+    return nullptr;
+  *owner = &*t;
+  return &t->statuses[static_cast<size_t>(entry.status_number - 1)];
+}
+
+}  // namespace
+
+void kq_core_t::load_model_objects(bool write_statuses) {
+  if (!object_ids.empty()) return;
+  kq::progress_scope progress(api, 0);
+  const ustring loading = kq::text(api, "trelvane.load.objects");
+
+  const int32_t n = host::get_all_objects(api, nullptr, 0);
+  const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+  object_ids.assign(count, 0);
+  object_infos.assign(count, object_info_t{});
+  host::get_all_objects(api, object_ids.data(), n);
+  host::get_object_info2(api, object_ids.data(), object_infos.data(), n);
+  host::update_progress_bar(api, 0, loading.c_str(), 0, nullptr);
+
+  // The database is read once per object; after a failed read nothing more is written.
+  bool statuses_readable = write_statuses;
+  Tdm_sm::busy_t busy(*dm_sm);
+  for (size_t i = 0; i < count; ++i) {
+    const char16_t* guid = object_infos[i].guid;
+    if (guid != nullptr) {
+      const ustring key(guid);
+      object_index.emplace(key, static_cast<int32_t>(i));
+      if (statuses_readable) {
+        std::vector<current_status_t> statuses;
+        if (dm_sm->read_element_statuses(key, statuses, templates))
+          write_status_properties(static_cast<int32_t>(i), statuses);
+        else
+          statuses_readable = false;
+      }
+    }
+    host::update_progress_bar(api, static_cast<int32_t>(progress_percent(i, count)), nullptr, 0,
+                              nullptr);
+  }
+}
+
+void kq_core_t::write_status_properties(int32_t object_index,
+                                        std::vector<current_status_t>& statuses) {
+  const ustring set_name = kq::text(api, "trelvane.statuses");
+  property_ref_t ref{object_ids[static_cast<size_t>(object_index)], set_name.c_str(), nullptr};
+  host::delete_object_property_or_set(api, &ref);
+  for (const current_status_t& entry : statuses) {
+    const template_t* owner = nullptr;
+    const status_t* status = status_of(templates, entry, &owner);
+    if (status == nullptr) continue;
+    ref.property_name = owner->name.c_str();
+    property_value_t value{};
+    value.value_type = 0;
+    value.text = status->name.c_str();
+    host::add_or_change_object_property(api, &ref, &value);
+  }
+  statuses.clear();
+}
+
+void kq_core_t::color_object(int32_t object_index, std::vector<current_status_t>& statuses) {
+  for (const current_status_t& entry : statuses) {
+    const template_t* owner = nullptr;
+    const status_t* status = status_of(templates, entry, &owner);
+    if (status == nullptr) continue;
+    host::set_object_color(api, object_ids[static_cast<size_t>(object_index)],
+                           static_cast<uint32_t>(status->color) | kOpaque, false);
+  }
+  statuses.clear();
+}
+
+void kq_core_t::write_row_properties() {
+  db::TFDQuery& query = *dm_sm->fdq_sm;
+  if (query.Active() && !query.IsEmpty()) {
+    const ustring guid = query.FieldByName(u"guid").AsString();
+    const auto it = object_index.find(guid);
+    if (it != object_index.end()) {
+      // Every row of the element counts, the current row with what it holds now.
+      std::vector<current_status_t> statuses;
+      const int64_t row_id = query.FieldByName(u"id").AsInteger();
+      if (dm_sm->read_element_statuses(guid, statuses, templates, row_id)) {
+        dm_sm->add_current_status(query, statuses, templates);
+        write_status_properties(it->second, statuses);
+      }
+    }
+  }
+  host::invalidate(api);
+}
+
+db::TFDQuery* kq_core_t::get_status_query() { return dm_sm->fdq_sm; }
+
+void kq_core_t::apply_all_rows(bool colors) {
+  db::TFDQuery& query = *dm_sm->fdq_sm;
+  Tdm_sm::busy_t busy(*dm_sm);
+  for (query.First(); query.Active() && !query.Eof(); query.Next()) {
+    std::vector<current_status_t> statuses;
+    dm_sm->add_current_status(query, statuses, templates);
+    const auto it = object_index.find(query.FieldByName(u"guid").AsString());
+    if (it == object_index.end()) continue;
+    if (colors)
+      color_object(it->second, statuses);
+    else
+      write_status_properties(it->second, statuses);
+  }
+  host::invalidate(api);
+}
+
+void kq_core_t::reset_colors() {
+  host::set_object_default_color(api, host::get_all_objects_id(api), false);
+  host::invalidate(api);
+}
+
+void kq_core_t::build_group_zero() {
+  group_t zero{0, 0, kq::text(api, "gm_grp_0.caption"), {}};
+  const ustring loading = kq::text(api, "trelvane.load.objects");
+  const ustring params = kq::text(api, "trelvane.load.params");
+  if (object_ids.empty()) return;
+  host::update_progress_bar(api, 0, loading.c_str(), 0, params.c_str());
+  uint32_t percent = 0;
+  const size_t count = object_ids.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (const char16_t* guid = object_infos[i].guid) {
+      element_t element{guid, {}, {}};
+      read_type_and_name(object_ids[i], element, percent);
+      zero.elements.emplace(element.guid, std::move(element));
+    }
+    percent = progress_percent(i, count);
+    host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
+  }
+  groups[0] = std::move(zero);
+}
+
+void kq_core_t::read_type_and_name(uint64_t object_id, element_t& element, uint32_t percent) {
+  host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
+  std::vector<object_property_t> records;
+  read_object_properties(object_id, records);
+  const size_t m = records.size();
+  bool type_found = false;
+  bool name_found = false;
+  for (size_t j = 0; j < m; ++j) {
+    const object_property_t& record = records[j];
+    if (record.kind == 1) continue;
+    const ustring_view name = record.name != nullptr ? ustring_view(record.name) : ustring_view();
+    if (record.name != nullptr && name == u"IfcEntity") {
+      element.type = property_value_text(record.value_type, record.text, record.number);
+      type_found = true;
+    } else if (record.name != nullptr && name == u"Name") {
+      element.name = property_value_text(record.value_type, record.text, record.number);
+      name_found = true;
+    }
+    // The walk ends once both properties were found.
+    if (type_found && name_found) break;
+    host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr,
+                              static_cast<int32_t>(progress_percent(j, m)), nullptr);
+  }
+}
+
+void kq_core_t::read_object_properties(uint64_t object_id,
+                                       std::vector<object_property_t>& properties) {
+  properties.clear();
+  if (!model_loaded) return;
+  const int32_t m = host::get_object_properties(api, object_id, 0, nullptr, 0);
+  if (m <= 0) return;
+  properties.assign(static_cast<size_t>(m), object_property_t{});
+  host::get_object_properties(api, object_id, 0, properties.data(), m);
+}
