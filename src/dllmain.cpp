@@ -11,6 +11,7 @@
 #include "host/host_functions.h"
 #include "kq_core/kq_core.h"
 #include "kq_core/report.h"
+#include "rtl/files.h"
 #include "rtl/process.h"
 #include "windows/frm_gm.h"
 #include "windows/frm_rm.h"
@@ -125,20 +126,188 @@ ustring plugin_file_path(const char16_t* file_name) {
   return path;
 }
 
-// Handlers of the toolbar, the host's events and the windows.
+// Handlers of the toolbar, the host's events and the windows. Each does nothing while there is
+// no core object (before on_plugin_load and after on_plugin_unload) and holds the status
+// module's refresh timer back while it runs.
 
-void gm_btn_click() noexcept {}
-void tm_btn_click() noexcept {}
-void sm_btn_click() noexcept {}
-void im_btn_click() noexcept {}
-void main_form_closing() noexcept {}
-void context_menu_opening() noexcept {}
-void selection_changed() noexcept {}
-void frm_gm_closed(ui::TObject*, ui::TObject*, ui::TCloseAction&) noexcept {}
-void frm_tm_closed(ui::TObject*, ui::TObject*, ui::TCloseAction&) noexcept {}
-void frm_sm_closed(ui::TObject*, ui::TObject*, ui::TCloseAction&) noexcept {}
-void frm_sm_group_changed(int32_t) noexcept {}
-bool load_current_model() { return true; }
+namespace {
+
+template <class R, class F>
+R handler(R fallback, F&& body) noexcept {
+  if (state.core == nullptr) return fallback;
+  return guarded(fallback, [&] {
+    Tdm_sm::busy_t busy(*state.core->dm_sm);
+    return body();
+  });
+}
+
+template <class F>
+void handler(F&& body) noexcept {
+  handler(0, [&] {
+    body();
+    return 0;
+  });
+}
+
+// The status manager button is enabled when there are user groups and templates.
+bool status_manager_rule() {
+  return state.core->group_count() >= 2 && state.core->template_count() >= 1;
+}
+
+void enable(int32_t button, bool enabled) { host::enable_button(state.host_api, button, enabled); }
+
+void reset_windows() {
+  state.frm_gm->free_frames();
+  state.frm_tm->free_frames();
+  state.frm_sm->reset();
+}
+
+void show_removed_report() {
+  if (!state.core->get_removed_elements().empty()) state.frm_rm->Show();
+}
+
+void group_btn_click() noexcept {
+  handler([] {
+    state.core->add_selection_by_button(host::clicked_button(state.host_api));
+    winsys::SendMessageW(state.frm_gm->Handle(), WM_GM_REFRESH_ALL, 0, 0);
+  });
+}
+
+}  // namespace
+
+void gm_btn_click() noexcept {
+  handler([] {
+    if (!state.group_zero_built) {
+      state.core->prepare_groups();
+      state.group_zero_built = true;
+      show_removed_report();
+    }
+    const bool rule = status_manager_rule();
+    enable(state.gm_btn, false);
+    enable(state.tm_btn, false);
+    enable(state.sm_btn, rule);
+    state.frm_gm->Show();
+  });
+}
+
+void tm_btn_click() noexcept {
+  handler([] {
+    enable(state.gm_btn, false);
+    enable(state.tm_btn, false);
+    enable(state.sm_btn, false);
+    state.frm_tm->Show();
+  });
+}
+
+void sm_btn_click() noexcept {
+  handler([] {
+    if (!state.core->create_database()) return;
+    if (!state.core->open_database()) return;
+    enable(state.tm_btn, false);
+    state.frm_sm->Show();
+  });
+}
+
+void im_btn_click() noexcept {
+  handler([] {
+    kq_core_t& core = *state.core;
+    if (!ask(state.host_api, "trelvane.info", "trelvane.import")) return;
+    host::set_open_dialog_params(state.host_api, u"KQF Files|*.kqf", core.model_folder.c_str());
+    if (!host::open_file_dialog(state.host_api, false)) return;
+    reset_windows();
+    const ustring path = host::get_open_dialog_file_nr(state.host_api, 0);
+    if (!core.import_project(path)) {
+      report(state.host_api, "trelvane.error", "trelvane.filecantsave", core.archive_path,
+             kBoxError);
+      return;
+    }
+    const bool archive_exists = platform::file_exists(core.archive_path);
+    enable(state.sm_btn, status_manager_rule());
+    enable(state.im_btn, !archive_exists);
+    state.group_zero_built = true;
+    show_removed_report();
+  });
+}
+
+void main_form_closing() noexcept {
+  handler([] {
+    kq_core_t& core = *state.core;
+    // A date picked but not yet posted belongs to the model as much as a posted one.
+    if (core.db_open) core.dm_sm->post_pending_edit();
+    const bool saved = core.save_model();
+    if (!saved)
+      report(state.host_api, "trelvane.error", "trelvane.filecantsave", core.archive_path,
+             kBoxError);
+    // After a failed save the working database is the only copy of this session's statuses.
+    core.close_database(!saved);
+  });
+}
+
+void context_menu_opening() noexcept {
+  handler([] {
+    kq_core_t& core = *state.core;
+    if (core.group_count() == 1) return;
+    host_api_t* api = state.host_api;
+    const int32_t menu = host::create_sub_button(api, -1, true);
+    const char16_t* caption = host::get_text(api, "gm_btn.caption");
+    const char16_t* hint = host::get_text(api, "gm_btn.hint");
+    host::set_button_text(api, menu, caption, hint);
+    host::set_button_small_image(api, menu, plugin_file_path(u"gm_btn_small.png").c_str());
+    host::add_context_button(api, menu);
+    for (int32_t i = 1; i < core.group_count(); ++i) {
+      const int32_t entry = host::create_button(api, -1, group_btn_click);
+      group_t* group = core.group_at(i);
+      group->button_id = entry;
+      host::set_button_text(api, entry, group->name.c_str(), u"");
+      host::add_button(api, menu, entry);
+    }
+  });
+}
+
+void selection_changed() noexcept {
+  handler([] { state.frm_sm->sync_model_selection(); });
+}
+
+void frm_gm_closed(ui::TObject*, ui::TObject*, ui::TCloseAction&) noexcept {
+  handler([] {
+    const bool rule = status_manager_rule();
+    enable(state.gm_btn, true);
+    enable(state.tm_btn, true);
+    enable(state.sm_btn, rule);
+  });
+}
+
+void frm_tm_closed(ui::TObject* form, ui::TObject* sender, ui::TCloseAction& action) noexcept {
+  frm_gm_closed(form, sender, action);
+}
+
+void frm_sm_closed(ui::TObject*, ui::TObject*, ui::TCloseAction&) noexcept {
+  handler([] { enable(state.tm_btn, true); });
+}
+
+void frm_sm_group_changed(int32_t group_position) noexcept {
+  handler([&] {
+    winsys::SendMessageW(state.frm_gm->Handle(), WM_GM_REFRESH_GROUP,
+                         static_cast<winsys::WPARAM>(static_cast<intptr_t>(group_position)), 0);
+  });
+}
+
+bool load_current_model() {
+  kq_core_t& core = *state.core;
+  main_form_closing();
+  reset_windows();
+  const bool result = core.load_model(u"");
+  const bool loaded = core.model_loaded != 0;
+  const bool archive_exists = loaded && platform::file_exists(core.archive_path);
+  const bool rule = status_manager_rule();
+  // Without a model (the host reported no path) there is nothing the buttons could work on.
+  enable(state.gm_btn, loaded);
+  enable(state.tm_btn, loaded);
+  enable(state.sm_btn, loaded && rule);
+  enable(state.im_btn, loaded && !archive_exists);
+  state.group_zero_built = false;
+  return result;
+}
 
 }  // namespace kq
 
@@ -226,9 +395,7 @@ void on_plugin_unload() noexcept {
   });
 }
 
-bool on_model_load_v2() noexcept {
-  return guarded(true, [] { return state.core != nullptr ? load_current_model() : true; });
-}
+bool on_model_load_v2() noexcept { return handler(true, [] { return load_current_model(); }); }
 
 void on_model_save_v2() noexcept {}
 int32_t on_drag_enter() noexcept { return 0; }

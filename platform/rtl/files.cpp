@@ -123,6 +123,11 @@ bool copy_file_no_replace(ustring_view from, ustring_view to, ustring* error) {
   return true;
 }
 
+bool replace_file(ustring_view from, ustring_view to, ustring* error) {
+  if (std::rename(to_utf8(from).c_str(), to_utf8(to).c_str()) != 0) return fail(error, errno);
+  return true;
+}
+
 bool move_file_no_replace(ustring_view from, ustring_view to, ustring* error) {
   const std::string source = to_utf8(from);
   const std::string target = to_utf8(to);

@@ -35,6 +35,9 @@ bool copy_file_no_replace(ustring_view from, ustring_view to, ustring* error = n
 // copied (as copy_file_no_replace does) and the source removed afterwards.
 bool move_file_no_replace(ustring_view from, ustring_view to, ustring* error = nullptr);
 
+// Renames `from` to `to`, replacing `to` in one step when it exists (both in one file system).
+bool replace_file(ustring_view from, ustring_view to, ustring* error = nullptr);
+
 // Reads the whole file. `bytes` is assigned only on success.
 bool read_whole_file(ustring_view path, std::string& bytes, ustring* error = nullptr);
 

@@ -90,6 +90,9 @@ class Tdm_sm : public ui::TDataModule {
   void close_database();
   // The box for a failed statement: "trelvane.sqlerror" + sql + "\n" + message, flags 48.
   void report_sql_error(platform::ustring_view sql, platform::ustring_view message);
+  // Posts the grid query's row when it is being edited or inserted and was modified; a refused
+  // post goes to the post-error handler.
+  void post_pending_edit();
   // The grid query's in-memory order: field ascending ("A") or descending ("D"); no statement.
   void sort_rows(const ustring& field, const ustring& direction);
 
@@ -159,7 +162,6 @@ class Tdm_sm : public ui::TDataModule {
   // Runs a check on fdq_sts; `tpl` receives the first row's field "tpl" when asked for.
   check_t run_check(const ustring& sql, int32_t* tpl);
   void refresh_grid();
-  void post_pending_edit();
   void end_action(bool commit_wanted, bool& ok);
   // The box shown through the host, with the timer held back meanwhile.
   void show_box(const char* text_key, platform::ustring_view detail);

@@ -35,10 +35,12 @@ void kq_core_t::read_data_folder() {
   }
 }
 
-void kq_core_t::close_database() {
+void kq_core_t::close_database(bool keep_file) {
   if (!db_open) return;
   dm_sm->close_database();
-  platform::delete_file(db_path);
+  db_lock_.release();
+  // Another host instance that opened the same model still works on the file.
+  if (!keep_file && platform::file_lock::unused(db_path)) platform::delete_file(db_path);
 }
 
 void kq_core_t::clear_model_objects() {

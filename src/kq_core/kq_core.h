@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "host/host_abi.h"
@@ -16,6 +17,7 @@
 #include "kq_core/dm_sm.h"
 #include "kq_core/dm_tm.h"
 #include "kq_core/records.h"
+#include "rtl/file_lock.h"
 #include "ui/component.h"
 
 // The key of the host installer's uninstall entry, whose value "InstallLocation" names the
@@ -34,8 +36,9 @@ class kq_core_t : public ui::TObject {
   // Fills data_folder from the registry: "InstallLocation" followed by "plugins/trelvane/".
   // Never throws; a missing value or a registry failure leaves data_folder empty.
   void read_data_folder();
-  // When the database is open: closes it and deletes the working database file.
-  void close_database();
+  // When the database is open: closes it and deletes the working database file, unless
+  // keep_file is set (a save that failed) or another host instance still uses the file.
+  void close_database(bool keep_file = false);
   // Empties the object table and the groups.
   void clear_model_objects();
   // Empties the groups (group 0 included), the element index and the removed elements, and
@@ -79,6 +82,32 @@ class kq_core_t : public ui::TObject {
   // a missing working file is made from the archive's database entry when the archive holds
   // one, else copied from "empty.sdb". Reports a failure and returns false.
   bool create_database();
+
+  // Model load, save and the project archive.
+  // Loads the model the host reports as loaded: paths, groups and templates from the archive,
+  // the working database (extracted unless a working file exists) and the object table. An
+  // empty entry name means the model's name + ".sdb". Always true.
+  bool load_model(const ustring& db_entry_name);
+  // Copies another model's archive to this model's archive path (never over an existing one),
+  // then loads it and prepares the groups. False when the copy failed.
+  bool import_project(const ustring& path);
+  // Builds group 0 and reconciles the groups read from the archive with the model.
+  void prepare_groups();
+  void read_archive_groups();
+  void read_archive_templates();
+  bool extract_database(const ustring& entry);
+  bool open_database();
+  // Writes the project archive: a new container is made beside the old one and replaces it only
+  // when every entry was written and verified; a failure keeps the old archive. Unchanged group
+  // and template lists are copied over byte for byte. True when the archive was written.
+  bool save_model();
+  // Purges deleted rows and renumbers grp and tpl to the numbers the files will carry, in one
+  // transaction of the given module (the working database's or a copy's).
+  bool compact_database(Tdm_sm& dm);
+  // Write the group or template entry into the given container (the archive being built).
+  bool write_archive_groups(const ustring& archive);
+  bool write_archive_templates(const ustring& archive);
+  bool write_archive_database();
 
   // Groups. A position is an index into `groups` (0 is group 0); a group id is what the status
   // database stores in column grp. Ids equal positions after a load and drift apart when
@@ -188,4 +217,18 @@ class kq_core_t : public ui::TObject {
   Tdm_gm* dm_gm = nullptr;
   Tdm_tm* dm_tm = nullptr;
   Tdm_sm* dm_sm = nullptr;
+
+ private:
+  // The bytes of an archive entry: true with the bytes when it was read whole, false when it is
+  // absent (length 0); a damaged or unreadable entry also gives false and sets `damaged`.
+  bool read_archive_entry(const ustring& archive, const ustring& entry, std::string& bytes,
+                          bool* damaged) const;
+  bool load_archive_list(const ustring& entry, bool is_groups);
+  // The bytes to store for a list: the old entry as it was while the list is unchanged,
+  // otherwise the list written anew.
+  bool list_bytes(bool is_groups, std::string& bytes);
+  // Writes one entry into the container and checks what the container then holds.
+  bool write_entry(const ustring& archive, const ustring& entry, const std::string& bytes);
+
+  platform::file_lock db_lock_;  // held while the working database is open
 };

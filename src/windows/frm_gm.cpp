@@ -10,3 +10,14 @@ Tfrm_gm::Tfrm_gm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_clo
 }
 
 Tfrm_gm::~Tfrm_gm() = default;
+
+void Tfrm_gm::free_frames() {}
+
+winsys::LRESULT Tfrm_gm::WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                                 winsys::LPARAM lparam) {
+  if (message == WM_GM_REFRESH_GROUP || message == WM_GM_REFRESH_ALL) {
+    ++refresh_requests_;
+    return 0;
+  }
+  return ui::TForm::WndProc(message, wparam, lparam);
+}

@@ -10,3 +10,7 @@ Tfrm_sm::Tfrm_sm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_clo
 }
 
 Tfrm_sm::~Tfrm_sm() = default;
+
+void Tfrm_sm::reset() {}
+
+void Tfrm_sm::sync_model_selection() {}

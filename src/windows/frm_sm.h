@@ -12,6 +12,13 @@ class Tfrm_sm : public ui::TForm {
   Tfrm_sm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_close, group_changed_callback_t on_group_changed);
   ~Tfrm_sm() override;
 
+  // Forgets the current group and template and empties the undo history; the window rebuilds
+  // itself from the core at its next show.
+  void reset();
+  // Marks the rows of the elements the host has selected, while the window is shown in find
+  // mode.
+  void sync_model_selection();
+
  protected:
   std::u16string ClassName() const override { return u"Tfrm_sm"; }
 

@@ -10,3 +10,5 @@ Tfrm_tm::Tfrm_tm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_clo
 }
 
 Tfrm_tm::~Tfrm_tm() = default;
+
+void Tfrm_tm::free_frames() {}

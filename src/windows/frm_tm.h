@@ -12,6 +12,9 @@ class Tfrm_tm : public ui::TForm {
   Tfrm_tm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_close);
   ~Tfrm_tm() override;
 
+  // Drops every template frame; the window rebuilds them from the core at its next show.
+  void free_frames();
+
  protected:
   std::u16string ClassName() const override { return u"Tfrm_tm"; }
 

@@ -1,0 +1,282 @@
+// kq_core_t: loading a model, the project archive beside it, and its working status database.
+//
+// The archive is the host's ZIP container "<model folder><model name>.kqf" with the group file,
+// the template file and the status database. Saving never loses what the archive held: the new
+// container is built under a temporary name and replaces the old one only when complete, a list
+// that was not edited is copied over byte for byte, and the database is compacted in a copy.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "host/host_functions.h"
+#include "kq_core/archive.h"
+#include "kq_core/helpers.h"
+#include "kq_core/kq_core.h"
+#include "kq_core/progress.h"
+#include "kq_core/report.h"
+#include "rtl/files.h"
+
+namespace {
+
+// An entry larger than this is not read into memory.
+constexpr int64_t kMaxEntryLength = int64_t{256} << 20;
+
+// A folder of our own beside the model, removed with its files when it goes out of scope.
+class private_folder {
+ public:
+  explicit private_folder(const ustring& beside) {
+    std::string pattern = platform::to_utf8(beside) + ".kq-save-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) native_ = pattern;
+  }
+  ~private_folder() {
+    for (const ustring& file : files_) platform::delete_file(file);
+    if (!native_.empty()) ::rmdir(native_.c_str());
+  }
+  private_folder(const private_folder&) = delete;
+  private_folder& operator=(const private_folder&) = delete;
+
+  bool ok() const { return !native_.empty(); }
+  // The path of a file in the folder; the file is removed with the folder.
+  ustring file(const ustring& name) {
+    files_.push_back(platform::from_utf8(native_) + platform::kPathDelim + name);
+    return files_.back();
+  }
+  ustring folder() const { return platform::from_utf8(native_) + platform::kPathDelim; }
+
+ private:
+  std::string native_;
+  std::vector<ustring> files_;
+};
+
+int64_t file_size(const ustring& path) {
+  struct stat st {};
+  return ::stat(platform::to_utf8(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+}  // namespace
+
+bool kq_core_t::load_model(const ustring& db_entry_name) {
+  groups_loaded = 0;
+  templates_loaded = 0;
+  db_open = 0;
+  model_loaded = 1;
+
+  const ustring model_path = host::get_loaded_ifc_path(api);
+  ustring folder, name, extension;
+  split_path(model_path, folder, name, extension);
+  object_ids.clear();
+  object_infos.clear();
+  object_index.clear();
+  clear_groups();
+  groups.push_back(group_t{});
+  templates.clear();
+  templates_changed = 0;
+  highest_group_id = 0;
+  highest_template_id = 0;
+
+  // Without a model path there is no model: no path is made and nothing is read or written.
+  if (model_path.empty() || name.empty()) {
+    model_folder.clear();
+    archive_path.clear();
+    db_path.clear();
+    model_loaded = 0;
+    return true;
+  }
+  model_folder = folder;
+  db_entry = name + u".sdb";
+  archive_path = model_folder + name + u".kqf";
+  db_path = model_folder + db_entry;
+  const ustring entry = db_entry_name.empty() ? db_entry : db_entry_name;
+
+  read_archive_groups();
+  read_archive_templates();
+  for (const group_t& g : groups) highest_group_id = std::max(highest_group_id, g.id);
+  for (const template_t& t : templates) highest_template_id = std::max(highest_template_id, t.id);
+
+  const bool extracted = extract_database(entry);
+  if (extracted) open_database();
+  const bool write_statuses =
+      extracted && db_open && kq::ask(api, "trelvane.info", "trelvane.statuses.update");
+  load_model_objects(write_statuses);
+  return model_loaded != 0;
+}
+
+bool kq_core_t::read_archive_entry(const ustring& archive, const ustring& entry,
+                                   std::string& bytes, bool* damaged) const {
+  if (damaged != nullptr) *damaged = false;
+  const int64_t length = host::zq_zip_get_file_length(archive.c_str(), entry.c_str());
+  if (length <= 0) return false;
+  bool ok = length <= kMaxEntryLength;
+  if (ok) {
+    try {
+      bytes.assign(static_cast<size_t>(length), '\0');
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  ok = ok && host::zq_zip_read_buffer(archive.c_str(), entry.c_str(), bytes.data(), length) ==
+                 length;
+  if (!ok) {
+    bytes.clear();
+    if (damaged != nullptr) *damaged = true;
+  }
+  return ok;
+}
+
+bool kq_core_t::load_archive_list(const ustring& entry, bool is_groups) {
+  std::string bytes;
+  bool damaged = false;
+  if (!read_archive_entry(archive_path, entry, bytes, &damaged)) {
+    if (damaged) kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
+    return false;
+  }
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto length = static_cast<int64_t>(bytes.size());
+  const bool ok = is_groups ? dm_gm->load_buffer(data, length) : dm_tm->load_buffer(data, length);
+  if (!ok) kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
+  return ok;
+}
+
+void kq_core_t::read_archive_groups() { groups_loaded = load_archive_list(groups_entry, true); }
+
+void kq_core_t::read_archive_templates() {
+  templates_loaded = load_archive_list(templates_entry, false);
+}
+
+bool kq_core_t::extract_database(const ustring& entry) {
+  const bool exists = platform::file_exists(db_path);
+  admin_mode = exists ? 0 : 1;
+  if (exists) return true;
+  return kq::extract_entry(archive_path, entry, db_path);
+}
+
+bool kq_core_t::open_database() {
+  db_open = dm_sm->open_database(db_path) ? 1 : 0;
+  if (db_open) db_lock_.lock_shared(db_path);
+  return db_open != 0;
+}
+
+void kq_core_t::prepare_groups() {
+  kq::progress_scope progress(api);
+  build_group_zero();
+  if (groups_loaded) {
+    collect_removed_elements();
+    remove_grouped_from_group_zero();
+    if (!removed_elements.empty()) groups_changed = 1;
+  }
+}
+
+bool kq_core_t::import_project(const ustring& path) {
+  if (archive_path.empty() || path.empty()) return false;
+  if (!platform::copy_file_no_replace(path, archive_path)) return false;
+  ustring folder, name, extension;
+  split_path(path, folder, name, extension);
+  load_model(name + u".sdb");
+  prepare_groups();
+  return true;
+}
+
+bool kq_core_t::compact_database(Tdm_sm& dm) {
+  Tdm_sm::action_t action(dm);
+  dm.purge_deleted_rows();
+  dm.release_detached_rows();
+  // Two steps, old -> -new -> new, so that no number is taken twice on the way.
+  if (groups_changed) {
+    for (size_t j = 1; j < groups.size(); ++j)
+      dm.renumber_group(-static_cast<int32_t>(j), groups[j].id);
+    for (size_t j = 1; j < groups.size(); ++j)
+      dm.renumber_group(static_cast<int32_t>(j), -static_cast<int32_t>(j));
+  }
+  if (templates_changed) {
+    for (size_t i = 0; i < templates.size(); ++i)
+      dm.renumber_template(-static_cast<int32_t>(i + 1), templates[i].id);
+    for (size_t i = 0; i < templates.size(); ++i)
+      dm.renumber_template(static_cast<int32_t>(i + 1), -static_cast<int32_t>(i + 1));
+  }
+  return action.commit();
+}
+
+bool kq_core_t::list_bytes(bool is_groups, std::string& bytes) {
+  const bool changed = is_groups ? groups_changed : templates_changed;
+  const ustring& entry = is_groups ? groups_entry : templates_entry;
+  bool damaged = false;
+  if (!changed && read_archive_entry(archive_path, entry, bytes, &damaged)) return true;
+  if (damaged) return false;  // what cannot be read is not replaced by an empty list
+  uint8_t* buffer = nullptr;
+  int64_t length = 0;
+  const bool ok = is_groups ? dm_gm->save_buffer(entry, buffer, length)
+                            : dm_tm->save_buffer(entry, buffer, length);
+  std::unique_ptr<uint8_t[]> owned(buffer);
+  if (!ok) return false;
+  bytes.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+  return true;
+}
+
+bool kq_core_t::write_entry(const ustring& archive, const ustring& entry,
+                            const std::string& bytes) {
+  return host::zq_zip_write_buffer(archive.c_str(), entry.c_str(), bytes.data(),
+                                   static_cast<int64_t>(bytes.size())) &&
+         host::zq_zip_get_file_length(archive.c_str(), entry.c_str()) ==
+             static_cast<int64_t>(bytes.size());
+}
+
+bool kq_core_t::write_archive_groups(const ustring& archive) {
+  std::string bytes;
+  return list_bytes(true, bytes) && write_entry(archive, groups_entry, bytes);
+}
+
+bool kq_core_t::write_archive_templates(const ustring& archive) {
+  std::string bytes;
+  return list_bytes(false, bytes) && write_entry(archive, templates_entry, bytes);
+}
+
+bool kq_core_t::write_archive_database() {
+  if (db_open) host::zq_zip_add(archive_path.c_str(), db_path.c_str());
+  return true;
+}
+
+bool kq_core_t::save_model() {
+  if (!model_loaded) return true;
+  kq::progress_scope progress(api);
+  Tdm_sm::busy_t busy(*dm_sm);
+  // The database goes into the archive from a compacted copy: the working file stays as it is
+  // until the new archive is in place.
+  private_folder work(model_folder);
+  bool ok = work.ok();
+  ustring database;
+  if (ok) {
+    if (db_open) {
+      dm_sm->post_pending_edit();
+      database = work.file(db_entry);
+      ok = platform::copy_file_no_replace(db_path, database);
+    } else if (kq::archive_entry_exists(archive_path, db_entry)) {
+      database = work.file(db_entry);
+      ok = host::zq_zip_get(archive_path.c_str(), db_entry.c_str(), work.folder().c_str()) &&
+           platform::file_exists(database);
+    }
+  }
+  if (ok && !database.empty()) {
+    Tdm_sm copy(nullptr, api);
+    ok = copy.open_database(database) && compact_database(copy);
+    copy.close_database();
+  }
+
+  // The new container, complete and checked, replaces the old one.
+  const ustring next = archive_path + u".new";
+  platform::delete_file(next);
+  if (ok) {
+    ok = write_archive_groups(next) && write_archive_templates(next);
+    if (ok && !database.empty()) {
+      host::zq_zip_add(next.c_str(), database.c_str());
+      ok = host::zq_zip_get_file_length(next.c_str(), db_entry.c_str()) == file_size(database);
+    }
+    ok = ok && platform::replace_file(next, archive_path);
+  }
+  platform::delete_file(next);
+  model_loaded = 0;
+  return ok;
+}
