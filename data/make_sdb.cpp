@@ -1,6 +1,6 @@
 // kq_make_sdb: makes the template status database at build time.
-//   kq_make_sdb <sql file> <database file>
-// Runs the SQL file's statements on a new database written under a temporary name beside the
+//   kq_make_sdb <sql file>... <database file>
+// Runs the SQL files' statements, in order, on a new database written under a temporary name beside the
 // target, then renames it over the target, so the target is either the whole new database or
 // the previous file. Exit code 0 on success, 1 with a message on stderr otherwise.
 #include <sqlite3.h>
@@ -21,17 +21,21 @@ int fail(const std::string& what, const std::string& temp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fail("usage: kq_make_sdb <sql file> <database file>", {});
-  const std::string sql_path = argv[1];
-  const std::string target = argv[2];
+  if (argc < 3) return fail("usage: kq_make_sdb <sql file>... <database file>", {});
+  const std::string target = argv[argc - 1];
   const std::string temp = target + ".tmp";
 
-  std::ifstream in(sql_path, std::ios::binary);
-  if (!in) return fail("cannot read " + sql_path, {});
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) return fail("cannot read " + sql_path, {});
-  const std::string sql = text.str();
+  std::string sql;
+  for (int i = 1; i < argc - 1; ++i) {
+    const std::string sql_path = argv[i];
+    std::ifstream in(sql_path, std::ios::binary);
+    if (!in) return fail("cannot read " + sql_path, {});
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) return fail("cannot read " + sql_path, {});
+    sql += text.str();
+    sql += "\n";
+  }
 
   std::remove(temp.c_str());
   sqlite3* db = nullptr;
@@ -46,7 +50,7 @@ int main(int argc, char** argv) {
     const std::string message = error != nullptr ? error : "unknown error";
     sqlite3_free(error);
     sqlite3_close(db);
-    return fail(sql_path + ": " + message, temp);
+    return fail(message, temp);
   }
   if (sqlite3_close(db) != SQLITE_OK) return fail("cannot close " + temp, temp);
   if (std::rename(temp.c_str(), target.c_str()) != 0)
