@@ -19,6 +19,35 @@ bool model_t::add_object(model_object_t object) {
   return true;
 }
 
+bool model_t::replace(std::u16string path, std::vector<model_object_t> objects) {
+  std::map<uint64_t, size_t> index;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i].id == kAllObjectsId || !index.emplace(objects[i].id, i).second) return false;
+  }
+  path_ = std::move(path);
+  objects_ = std::move(objects);
+  index_ = std::move(index);
+  selection_.clear();
+  return true;
+}
+
+const model_object_t* model_t::find_guid(std::u16string_view guid) const {
+  for (const model_object_t& object : objects_)
+    if (object.guid && *object.guid == guid) return &object;
+  return nullptr;
+}
+
+size_t model_t::position(uint64_t id) const {
+  auto it = index_.find(id);
+  return it == index_.end() ? objects_.size() : it->second;
+}
+
+const property_t* model_t::attribute(const model_object_t& object, std::u16string_view name) {
+  for (const property_t& p : object.attributes)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
 model_object_t* model_t::find(uint64_t id) {
   auto it = index_.find(id);
   return it == index_.end() ? nullptr : &objects_[it->second];
@@ -37,6 +66,17 @@ bool model_t::set_selected(uint64_t id, bool selected) {
     selection_.push_back(id);
   else
     selection_.erase(it);
+  return true;
+}
+
+bool model_t::set_selection(const std::vector<uint64_t>& ids) {
+  std::vector<uint64_t> selection;
+  for (uint64_t id : ids) {
+    if (find(id) != nullptr && std::find(selection.begin(), selection.end(), id) == selection.end())
+      selection.push_back(id);
+  }
+  if (selection == selection_) return false;
+  selection_ = std::move(selection);
   return true;
 }
 

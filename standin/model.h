@@ -3,7 +3,8 @@
 //
 // Object ids are chosen by whoever fills the model; kAllObjectsId is never an object's id and
 // stands for every object (the viewer's answer to get_all_objects_id). An empty model (no path,
-// no objects) is what the viewer shows before a model file is loaded.
+// no objects) is what the viewer shows before a model file is loaded. Loading a model replaces
+// the objects, the selection and the path; the count of redraws runs on over the viewer's life.
 #pragma once
 
 #include <cstdint>
@@ -48,15 +49,27 @@ class model_t {
 
   // Adds an object at the end. False when its id is taken or is kAllObjectsId.
   bool add_object(model_object_t object);
+  // Replaces the objects, empties the selection and sets the path, as loading a model file does.
+  // False, changing nothing, when two objects share an id or one has kAllObjectsId.
+  bool replace(std::u16string path, std::vector<model_object_t> objects);
   const std::vector<model_object_t>& objects() const { return objects_; }
   model_object_t* find(uint64_t id);
   const model_object_t* find(uint64_t id) const;
+  // The first object with that GUID (GUIDs of a file are not always unique); null when none.
+  const model_object_t* find_guid(std::u16string_view guid) const;
+  // The position of an object in objects(); objects().size() when unknown.
+  size_t position(uint64_t id) const;
+  // The value of one of the object's own properties; null when it has none of that name.
+  static const property_t* attribute(const model_object_t& object, std::u16string_view name);
 
   // The selected objects in the order they were selected.
   const std::vector<uint64_t>& selection() const { return selection_; }
   // Adds an object to the selection or removes it. False when the object is unknown or its
   // state does not change.
   bool set_selected(uint64_t id, bool selected);
+  // Makes the selection exactly these objects, in this order (repeats and unknown ids are
+  // passed over). True when the selection changed.
+  bool set_selection(const std::vector<uint64_t>& ids);
 
   // Removes an object's property set of that name. False when there was none.
   bool remove_set(uint64_t id, std::u16string_view set);

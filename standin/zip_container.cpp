@@ -173,6 +173,24 @@ bool zip_container::extract(const std::string& zip, const std::string& entry,
   return write_file_whole(target, bytes.data(), bytes.size());
 }
 
+bool zip_container::list(const std::string& zip, std::vector<zip_entry_t>& entries) const {
+  entries.clear();
+  archive_ptr archive = open_archive(zip, ZIP_RDONLY);
+  if (!archive) return false;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0) {
+      entries.clear();
+      return false;
+    }
+    entries.push_back({stat.name, (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0});
+  }
+  return true;
+}
+
 bool zip_container::add_file(const std::string& zip, const std::string& file_path) {
   if (take_failure("zq_zip_add")) return false;
   const std::string name = std::filesystem::path(file_path).filename().string();

@@ -12,8 +12,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace standin {
+
+struct zip_entry_t {
+  std::string name;
+  uint64_t size = 0;  // uncompressed bytes
+};
 
 class zip_container {
  public:
@@ -29,6 +35,11 @@ class zip_container {
   bool extract(const std::string& zip, const std::string& entry, const std::string& folder);
   // Adds a file to an existing container under its bare file name.
   bool add_file(const std::string& zip, const std::string& file_path);
+
+  // The entries of a container in the order it holds them. False when it cannot be read. No
+  // host function lists a container; the viewer shows it to the user (and no failure is
+  // scripted for it).
+  bool list(const std::string& zip, std::vector<zip_entry_t>& entries) const;
 
   // The names of the host functions over these operations.
   static bool is_operation(std::string_view function);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "rtl/ustring.h"
@@ -155,7 +156,6 @@ TEST_F(HostTest, ButtonIdsAreNonZeroAndTheToolbarKeepsWhatThePlugInSets) {
   host.set_button_text(button, u"Groups", nullptr);
   host.enable_button(button, false);
   host.add_button(menu, entry);
-  host.add_context_button(menu);
   host.enable_button(999, true);  // unknown: ignored
 
   const standin::button_t* b = host.toolbar().find(button);
@@ -165,8 +165,84 @@ TEST_F(HostTest, ButtonIdsAreNonZeroAndTheToolbarKeepsWhatThePlugInSets) {
   EXPECT_FALSE(b->enabled);
   EXPECT_EQ(host.toolbar().buttons_of(group).size(), 1u);
   EXPECT_EQ(host.toolbar().find(menu)->items, std::vector<int32_t>{entry});
-  EXPECT_EQ(host.toolbar().context_menu(), std::vector<int32_t>{menu});
   EXPECT_EQ(host.clicked_button(), 0);
+}
+
+// The context menu as the plug-in builds it at every opening: a submenu made with
+// create_sub_button(-1, true) that holds entries made with create_button(-1, ...).
+class ContextMenuTest : public HostTest {
+ protected:
+  struct built_t {
+    int32_t submenu = 0;
+    std::vector<int32_t> entries;
+  };
+
+  built_t build(std::vector<std::u16string> captions) {
+    built_t built;
+    host.toolbar().begin_context_menu();
+    built.submenu = host.create_sub_button(-1, true);
+    host.set_button_text(built.submenu, u"Groups", u"Gather elements");
+    host.add_context_button(built.submenu);
+    for (const std::u16string& caption : captions) {
+      const int32_t entry = host.create_button(-1, [] {});
+      host.set_button_text(entry, caption.c_str(), u"");
+      host.add_button(built.submenu, entry);
+      built.entries.push_back(entry);
+    }
+    host.toolbar().end_context_menu();
+    return built;
+  }
+
+  std::vector<std::pair<std::u16string, int>> tree() const {
+    std::vector<std::pair<std::u16string, int>> out;
+    for (const standin::menu_entry_t& e : host.toolbar().context_menu_tree())
+      out.emplace_back(e.button->caption, e.depth);
+    return out;
+  }
+};
+
+TEST_F(ContextMenuTest, EachOpeningReplacesThePreviousMenuAndItsButtons) {
+  const int32_t toolbar_button = host.create_button(host.create_group(0, u"Pelmora"), [] {});
+  EXPECT_FALSE(host.toolbar().context_menu_open());
+
+  const built_t first = build({u"A", u"B"});
+  EXPECT_TRUE(host.toolbar().context_menu_open());
+  EXPECT_EQ(tree(),
+            (std::vector<std::pair<std::u16string, int>>{{u"Groups", 0}, {u"A", 1}, {u"B", 1}}));
+
+  const built_t second = build({u"A"});
+  for (int32_t old : first.entries) {
+    EXPECT_EQ(host.toolbar().find(old), nullptr);                // gone with its menu
+    for (int32_t fresh : second.entries) EXPECT_NE(old, fresh);  // ids are never given twice
+  }
+  EXPECT_EQ(host.toolbar().find(first.submenu), nullptr);
+  EXPECT_NE(host.toolbar().find(toolbar_button), nullptr);  // made outside a menu: stays
+  EXPECT_EQ(host.toolbar().context_menu(), std::vector<int32_t>{second.submenu});
+  EXPECT_EQ(tree(), (std::vector<std::pair<std::u16string, int>>{{u"Groups", 0}, {u"A", 1}}));
+
+  // Outside the building of a menu there is no menu to add to.
+  host.add_context_button(toolbar_button);
+  EXPECT_EQ(host.toolbar().context_menu(), std::vector<int32_t>{second.submenu});
+
+  // An opening whose callback adds nothing shows an empty menu.
+  host.toolbar().begin_context_menu();
+  host.toolbar().end_context_menu();
+  EXPECT_TRUE(host.toolbar().context_menu_open());
+  EXPECT_TRUE(tree().empty());
+}
+
+TEST_F(ContextMenuTest, AHolderThatHoldsItselfIsShownOnce) {
+  host.toolbar().begin_context_menu();
+  const int32_t outer = host.create_sub_button(-1, true);
+  const int32_t inner = host.create_sub_button(-1, true);
+  host.set_button_text(outer, u"outer", u"");
+  host.set_button_text(inner, u"inner", u"");
+  host.add_button(outer, inner);
+  host.add_button(inner, outer);
+  host.add_context_button(outer);
+  host.toolbar().end_context_menu();
+  EXPECT_EQ(tree(), (std::vector<std::pair<std::u16string, int>>{
+                        {u"outer", 0}, {u"inner", 1}, {u"outer", 2}}));
 }
 
 class HostModelTest : public HostTest {
@@ -345,10 +421,81 @@ TEST_F(ZipContainerTest, ExtractsOnlyPlainEntryNamesIntoTheFolder) {
 TEST_F(ZipContainerTest, AddsAFileUnderItsBareNameToAnExistingContainer) {
   dir.write("work.sdb", "database bytes");
   EXPECT_FALSE(zip.add_file(archive, dir.native("work.sdb")));  // no container yet
+  EXPECT_FALSE(dir.exists("model.kqf"));
   ASSERT_TRUE(zip.write(archive, "groups.xml", "<groups/>", 9));
   ASSERT_TRUE(zip.add_file(archive, dir.native("work.sdb")));
   EXPECT_EQ(read("work.sdb"), "database bytes");
   EXPECT_FALSE(zip.add_file(archive, dir.native("missing.sdb")));
+
+  // A second save adds the database again: the entry is replaced, not doubled.
+  dir.write("work.sdb", "newer database bytes");
+  ASSERT_TRUE(zip.add_file(archive, dir.native("work.sdb")));
+  std::vector<standin::zip_entry_t> entries;
+  ASSERT_TRUE(zip.list(archive, entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "groups.xml");
+  EXPECT_EQ(entries[0].size, 9u);
+  EXPECT_EQ(entries[1].name, "work.sdb");
+  EXPECT_EQ(entries[1].size, 20u);
+  EXPECT_EQ(read("work.sdb"), "newer database bytes");
+
+  // Extracting it over an older copy of the file replaces that copy.
+  std::filesystem::create_directory(dir.native("out"));
+  dir.write("out/work.sdb", "stale");
+  ASSERT_TRUE(zip.extract(archive, "work.sdb", dir.native("out") + "/"));
+  EXPECT_EQ(dir.read("out/work.sdb"), "newer database bytes");
+  EXPECT_EQ(dir.entries("out"), (std::set<std::string>{"work.sdb"}));
+
+  EXPECT_FALSE(zip.list(dir.native("none.kqf"), entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+// Each ZIP host function can be made to fail once from a scenario: it gives its neutral answer
+// and changes nothing, and the call after it works again.
+TEST(ZipHostFunctionTest, EveryFunctionCanBeMadeToFailOnce) {
+  TempDir dir;
+  std::ostringstream out;
+  host_t host(out, u"en");
+  const std::u16string archive = dir.path("model.kqf");
+  const std::u16string folder = dir.path() + u"/";
+  dir.write("model.sdb", "database");
+  ASSERT_TRUE(host.zq_zip_write_buffer(archive.c_str(), u"groups.grp", "<g/>", 4));
+  const std::string before = dir.read("model.kqf");
+
+  char buffer[8] = {};
+  struct call_case {
+    const char* function;
+    std::function<bool()> works;  // true when the call did its work
+  };
+  const call_case cases[] = {
+      {"zq_zip_get_file_length",
+       [&] { return host.zq_zip_get_file_length(archive.c_str(), u"groups.grp") == 4; }},
+      {"zq_zip_read_buffer",
+       [&] { return host.zq_zip_read_buffer(archive.c_str(), u"groups.grp", buffer, 4) == 4; }},
+      {"zq_zip_write_buffer",
+       [&] { return host.zq_zip_write_buffer(archive.c_str(), u"groups.grp", "<g/>", 4); }},
+      {"zq_zip_get",
+       [&] {
+         std::filesystem::remove(dir.native("groups.grp"));
+         return host.zq_zip_get(archive.c_str(), u"groups.grp", folder.c_str()) &&
+                dir.read("groups.grp") == "<g/>";
+       }},
+      {"zq_zip_add",
+       [&] {
+         host.zq_zip_add(archive.c_str(), dir.path("model.sdb").c_str());
+         return host.zq_zip_get_file_length(archive.c_str(), u"model.sdb") == 8;
+       }},
+  };
+  for (const call_case& c : cases) {
+    SCOPED_TRACE(c.function);
+    ASSERT_TRUE(standin::zip_container::is_operation(c.function));
+    host.zip().fail_next(c.function);
+    std::filesystem::remove(dir.native("groups.grp"));
+    EXPECT_FALSE(c.works());
+    EXPECT_EQ(dir.read("model.kqf"), before);  // the failed call changed nothing
+    EXPECT_TRUE(c.works());
+    dir.write("model.kqf", before);  // the container as it was, for the next case
+  }
 }
 
 TEST_F(ZipContainerTest, AScriptedFailureHitsTheNextCallOnly) {
