@@ -25,6 +25,20 @@ const status_t* status_of(const std::vector<template_t>& templates, current_stat
   return &t->statuses[static_cast<size_t>(entry.status_number - 1)];
 }
 
+// Rewrites the status property set of the element of the query's current row from all the
+// element's live rows, the current row with the values it holds now (posted or not), so the set
+// keeps the properties of the element's other templates. False, after the status module's box,
+// when the element's rows cannot be read; nothing is written then.
+bool rewrite_element_properties(kq_core_t& core, db::TFDQuery& query, const ustring& guid,
+                                int32_t object_index) {
+  std::vector<current_status_t> statuses;
+  const int64_t row_id = query.FieldByName(u"id").AsLargeInt();
+  if (!core.dm_sm->read_element_statuses(guid, statuses, core.templates, row_id)) return false;
+  core.dm_sm->add_current_status(query, statuses, core.templates);
+  core.write_status_properties(object_index, statuses);
+  return true;
+}
+
 }  // namespace
 
 void kq_core_t::load_model_objects(bool write_statuses) {
@@ -95,15 +109,7 @@ void kq_core_t::write_row_properties() {
   if (query.Active() && !query.IsEmpty()) {
     const ustring guid = query.FieldByName(u"guid").AsString();
     const auto it = object_index.find(guid);
-    if (it != object_index.end()) {
-      // Every row of the element counts, the current row with what it holds now.
-      std::vector<current_status_t> statuses;
-      const int64_t row_id = query.FieldByName(u"id").AsInteger();
-      if (dm_sm->read_element_statuses(guid, statuses, templates, row_id)) {
-        dm_sm->add_current_status(query, statuses, templates);
-        write_status_properties(it->second, statuses);
-      }
-    }
+    if (it != object_index.end()) rewrite_element_properties(*this, query, guid, it->second);
   }
   host::invalidate(api);
 }
@@ -113,15 +119,19 @@ db::TFDQuery* kq_core_t::get_status_query() { return dm_sm->fdq_sm; }
 void kq_core_t::apply_all_rows(bool colors) {
   db::TFDQuery& query = *dm_sm->fdq_sm;
   Tdm_sm::busy_t busy(*dm_sm);
+  // After a failed read (reported once) the walk writes no more properties.
+  bool readable = true;
   for (query.First(); query.Active() && !query.Eof(); query.Next()) {
-    std::vector<current_status_t> statuses;
-    dm_sm->add_current_status(query, statuses, templates);
-    const auto it = object_index.find(query.FieldByName(u"guid").AsString());
+    const ustring guid = query.FieldByName(u"guid").AsString();
+    const auto it = object_index.find(guid);
     if (it == object_index.end()) continue;
-    if (colors)
+    if (colors) {
+      std::vector<current_status_t> statuses;
+      dm_sm->add_current_status(query, statuses, templates);
       color_object(it->second, statuses);
-    else
-      write_status_properties(it->second, statuses);
+    } else if (readable) {
+      readable = rewrite_element_properties(*this, query, guid, it->second);
+    }
   }
   host::invalidate(api);
 }
