@@ -1,5 +1,6 @@
 // kq_core_t: the groups, their elements, group 0 and the status rows that follow each change.
 #include <algorithm>
+#include <optional>
 
 #include "host/host_functions.h"
 #include "kq_core/helpers.h"
@@ -228,6 +229,14 @@ void kq_core_t::add_selection(int32_t position) {
   host::get_object_info2(api, ids.data(), infos.data(), static_cast<int32_t>(n));
 
   group_t& group = groups[static_cast<size_t>(position)];
+  // What this call changed in memory, taken back when the rows cannot follow.
+  struct added_t {
+    ustring guid;
+    bool new_entry;                 // the element had no membership entry before
+    std::optional<element_t> zero;  // the element as group 0 held it
+  };
+  std::vector<added_t> added;
+  const size_t changed_before = changed_elements.size();
   Tdm_sm::action_t action(*dm_sm);
   uint32_t percent = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -236,15 +245,35 @@ void kq_core_t::add_selection(int32_t position) {
       read_type_and_name(ids[i], element, percent);
       group.elements.emplace(element.guid, element);
       changed_elements.push_back(element);
-      auto& groups_of = element_groups[element.guid];
-      groups_of.push_back(group.id);
-      if (groups_of.size() == 1) groups[0].elements.erase(element.guid);
+      const auto [entry, new_entry] = element_groups.try_emplace(element.guid);
+      entry->second.push_back(group.id);
+      added_t& done = added.emplace_back(added_t{element.guid, new_entry, std::nullopt});
+      if (entry->second.size() == 1) {
+        const auto zero = groups[0].elements.find(element.guid);
+        if (zero != groups[0].elements.end()) {
+          done.zero = zero->second;
+          groups[0].elements.erase(zero);
+        }
+      }
       if (db_open) db_add_element(group.id, element);
     }
     percent = progress_percent(i, n);
     host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
   }
-  action.commit();
+  if (!action.commit()) {
+    // The rows were rolled back (and the failure reported): the groups stay as they were.
+    for (auto a = added.rbegin(); a != added.rend(); ++a) {
+      group.elements.erase(a->guid);
+      const auto entry = element_groups.find(a->guid);
+      if (a->new_entry)
+        element_groups.erase(entry);
+      else
+        entry->second.pop_back();
+      if (a->zero) groups[0].elements.emplace(a->guid, *a->zero);
+    }
+    changed_elements.erase(changed_elements.begin() + static_cast<ptrdiff_t>(changed_before),
+                           changed_elements.end());
+  }
   groups_changed = 1;
 }
 
