@@ -86,6 +86,8 @@ void kq_core_t::collect_removed_elements() {
   const auto& model = groups[0].elements;
   // The marks of one collection are one action: all of them or none.
   Tdm_sm::action_t action(*dm_sm);
+  const size_t removed_before = removed_elements.size();
+  std::vector<size_t> moved_from;  // the group position of each element moved
   for (size_t p = 1; p < groups.size(); ++p) {
     group_t& group = groups[p];
     for (auto it = group.elements.begin(); it != group.elements.end();) {
@@ -94,11 +96,21 @@ void kq_core_t::collect_removed_elements() {
         continue;
       }
       removed_elements.push_back(it->second);
+      moved_from.push_back(p);
       if (db_open) dm_sm->mark_element_missing(group.id, it->first);
       it = group.elements.erase(it);
     }
   }
-  action.commit();
+  if (!action.commit()) {
+    // The marks were rolled back (and the failure reported): the elements stay in their groups,
+    // so the next collection finds them again.
+    for (size_t k = 0; k < moved_from.size(); ++k) {
+      const element_t& element = removed_elements[removed_before + k];
+      groups[moved_from[k]].elements.emplace(element.guid, element);
+    }
+    removed_elements.erase(removed_elements.begin() + static_cast<ptrdiff_t>(removed_before),
+                           removed_elements.end());
+  }
 }
 
 void kq_core_t::remove_grouped_from_group_zero() {
