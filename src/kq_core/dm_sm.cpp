@@ -271,12 +271,16 @@ bool Tdm_sm::run_write(const ustring& sql, bool refresh) {
 }
 
 check_t Tdm_sm::run_check(const ustring& sql, int32_t* tpl) {
+  // Inside an action a failed check fails the action like a failed write: one box, and the
+  // rest of the action is rolled back.
+  if (in_action() && action_failed) return check_t::failed;
   fdq_sts->Close();
   fdq_sts->SetSQL(sql);
   const db::result r = fdq_sts->Open();
   if (!r) {
     report_sql_error(sql, r.message);
     fdq_sts->Close();
+    if (in_action()) action_failed = true;
     return check_t::failed;
   }
   const bool any = fdq_sts->RecordCount() > 0;
