@@ -36,7 +36,10 @@ void kq_core_t::read_data_folder() {
 }
 
 void kq_core_t::close_database(bool keep_file) {
-  if (!db_open) return;
+  // db_open keeps its value after a close; the connection tells whether this close is the first.
+  // A second one (the main window closing, then the next load) must not delete a file that a
+  // failed save kept.
+  if (!db_open || !dm_sm->fdc_sm->Connected()) return;
   dm_sm->close_database();
   db_lock_.release();
   // Another host instance that opened the same model still works on the file.
