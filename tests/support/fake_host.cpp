@@ -1,6 +1,7 @@
 #include "support/fake_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -237,7 +238,9 @@ struct fake_host_functions {
   }
 
   static bool fails(const char* name) { return h().failing.count(name) != 0; }
+  // The container as the zip functions see it; with containers on disk, read from its file.
   static std::map<std::u16string, std::string>* archive(const char16_t* zip) {
+    if (h().containers_on_disk) h().load_archive(zip);
     auto it = h().archives.find(zip);
     return it == h().archives.end() ? nullptr : &it->second;
   }
@@ -246,7 +249,10 @@ struct fake_host_functions {
     auto* a = archive(zip);
     if (a == nullptr || fails("zq_zip_get_file_length")) return 0;
     auto it = a->find(entry);
-    return it == a->end() ? 0 : static_cast<int64_t>(it->second.size());
+    if (it == a->end()) return 0;
+    auto reported = h().reported_lengths.find(entry);
+    return reported != h().reported_lengths.end() ? reported->second
+                                                  : static_cast<int64_t>(it->second.size());
   }
   static int64_t zq_zip_read_buffer(const char16_t* zip, const char16_t* entry, void* buffer,
                                     int64_t length) {
@@ -263,8 +269,10 @@ struct fake_host_functions {
                                   int64_t length) {
     log("zq_zip_write_buffer(" + args(n(zip), n(entry), length) + ")");
     if (fails("zq_zip_write_buffer")) return false;
+    archive(zip);
     h().archives[zip][entry] = std::string(static_cast<const char*>(data),
                                            static_cast<size_t>(length));
+    if (h().containers_on_disk) h().store_archive(zip);
     return true;
   }
   static bool zq_zip_get(const char16_t* zip, const char16_t* entry, const char16_t* folder) {
@@ -293,6 +301,7 @@ struct fake_host_functions {
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
     std::fclose(file);
     (*a)[path.substr(path.rfind(u'/') + 1)] = bytes;
+    if (h().containers_on_disk) h().store_archive(zip);
   }
 };
 
@@ -333,6 +342,50 @@ FakeHost::~FakeHost() {
 }
 
 FakeHost* FakeHost::current() { return g_current; }
+
+namespace {
+// The container file: this line, then per entry its UTF-8 name, a NUL, its decimal length, a
+// line end and its bytes.
+constexpr char kContainerMagic[] = "KQ-FAKE-CONTAINER\n";
+}  // namespace
+
+void FakeHost::store_archive(const std::u16string& path) {
+  std::string bytes = kContainerMagic;
+  for (const auto& [entry, data] : archives[path])
+    bytes += narrow(entry) + '\0' + std::to_string(data.size()) + '\n' + data;
+  FILE* file = std::fopen(narrow(path).c_str(), "wb");
+  if (file == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+bool FakeHost::load_archive(const std::u16string& path) {
+  archives.erase(path);
+  FILE* file = std::fopen(narrow(path).c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string bytes;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  std::fclose(file);
+  const std::string magic = kContainerMagic;
+  if (bytes.compare(0, magic.size(), magic) != 0) return false;
+  std::map<std::u16string, std::string> entries;
+  size_t at = magic.size();
+  while (at < bytes.size()) {
+    const size_t nul = bytes.find('\0', at);
+    const size_t end = nul == std::string::npos ? nul : bytes.find('\n', nul);
+    if (end == std::string::npos) return false;
+    size_t size = 0;
+    const auto [ptr, ec] = std::from_chars(bytes.data() + nul + 1, bytes.data() + end, size);
+    if (ec != std::errc() || ptr != bytes.data() + end || size > bytes.size() - end - 1)
+      return false;
+    entries[platform::from_utf8(bytes.substr(at, nul - at))] = bytes.substr(end + 1, size);
+    at = end + 1 + size;
+  }
+  archives[path] = std::move(entries);
+  return true;
+}
 
 std::vector<std::string> FakeHost::calls_of(std::initializer_list<std::string> names) const {
   std::vector<std::string> out;

@@ -77,6 +77,20 @@ class FakeHost {
   // an entry of its own in this map. Functions named in `failing` fail (zip functions only).
   std::map<std::u16string, std::map<std::u16string, std::string>> archives;
   std::set<std::string> failing;
+  // Lengths zq_zip_get_file_length reports for these entry names (of any container that has
+  // the entry) in place of their true size.
+  std::map<std::u16string, int64_t> reported_lengths;
+
+  // Containers as files. When set, a container is also a file at its path that holds its
+  // entries, so that renaming, copying or deleting that file does the same to the container,
+  // as with a real ZIP file: every zip function first reads the container from its file (no
+  // file, or one that is not a container: no container) and writes it back after a change.
+  bool containers_on_disk = false;
+  // Writes archives[path] as the container file at path.
+  void store_archive(const std::u16string& path);
+  // Reads the container file at path into archives[path]; false (and no entry in archives)
+  // when there is no such file or it is not a container.
+  bool load_archive(const std::u16string& path);
 
   // The name of a host function that throws std::runtime_error("host failure") when called.
   std::string throw_in;
