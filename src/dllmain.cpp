@@ -214,8 +214,10 @@ void im_btn_click() noexcept {
     if (!ask(state.host_api, "trelvane.info", "trelvane.import")) return;
     host::set_open_dialog_params(state.host_api, u"KQF Files|*.kqf", core.model_folder.c_str());
     if (!host::open_file_dialog(state.host_api, false)) return;
-    reset_windows();
+    // A dialog that names no file was cancelled: nothing changes, the windows stay as they are.
     const ustring path = host::get_open_dialog_file_nr(state.host_api, 0);
+    if (path.empty()) return;
+    reset_windows();
     if (!core.import_project(path)) {
       report(state.host_api, "trelvane.error", "trelvane.filecantsave", core.archive_path,
              kBoxError);
