@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "dllmain.h"
+#include "host/host_binding.h"
 #include "kq_core/kq_core.h"
 #include "project/project_fixture.h"
 #include "windows/frm_gm.h"
@@ -421,12 +422,18 @@ TEST_F(ImportButtonTest, WhatDoesNotImportChangesNothing) {
     std::deque<int32_t> answers;
     std::u16string chosen;  // empty: the dialog is cancelled
     std::vector<std::string> boxes;
+    bool path_unnamed = false;  // the dialog closes with a file, but the host names no path
   };
   const std::string cannot_save = "Error | Cannot save: " + archive_path() + " | 16";
   const row rows[] = {
       {"the question answered no", {7}, u"other/other.kqf", {"Info | Import a project? | 68"}},
       {"the dialog cancelled", {6}, u"", {"Info | Import a project? | 68"}},
       {"the copy fails", {6}, u"other/missing.kqf", {"Info | Import a project? | 68", cannot_save}},
+      {"the dialog names no path",
+       {6},
+       u"other/other.kqf",
+       {"Info | Import a project? | 68"},
+       true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -434,6 +441,7 @@ TEST_F(ImportButtonTest, WhatDoesNotImportChangesNothing) {
     fake.open_answers = {r.chosen.empty() ? u"" : dir.path(narrow(r.chosen))};
     fake.boxes.clear();
     fake.clear_calls();
+    if (r.path_unnamed) host::set_function("get_open_dialog_file_nr", nullptr);
     click(state().im_btn);
     EXPECT_EQ(box_texts(), r.boxes);
     EXPECT_TRUE(enables().empty());
