@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "kq_core/list_file.h"
 #include "kq_core/report.h"
 
 Tdm_gm::Tdm_gm(ui::TComponent* owner, host_api_t* api, std::vector<group_t>* groups,
@@ -22,38 +23,11 @@ Tdm_gm::~Tdm_gm() {
 }
 
 bool Tdm_gm::load_file(const ustring& path) {
-  xml_grp_load.clear();
-  const char* problem = nullptr;
-  try {
-    const xml::result loaded = xml_grp_load.load_file(path);
-    if (loaded.code == xml::status::file_not_found) {
-      problem = "trelvane.filenotfound";
-    } else if (!loaded) {
-      problem = "trelvane.filecantopen";
-    } else if (xml_grp_load.root().attribute(u"type") != u"GROUP") {
-      problem = "trelvane.filenotvalid";
-    } else if (!read_groups()) {
-      problem = "trelvane.filecantopen";
-    }
-  } catch (const std::exception&) {
-    problem = "trelvane.filecantopen";
-  }
-  xml_grp_load.clear();
-  if (problem == nullptr) return true;
-  return kq::report(api, "trelvane.error", problem, path, kq::kBoxError);
+  return kq::load_list_file(api, xml_grp_load, path, u"GROUP", [this] { return read_groups(); });
 }
 
 bool Tdm_gm::load_buffer(const uint8_t* buffer, int64_t length) {
-  xml_grp_load.clear();
-  if (buffer == nullptr || length < 0) return false;
-  bool ok = false;
-  try {
-    ok = xml_grp_load.load_buffer(buffer, static_cast<size_t>(length)) && read_groups();
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  xml_grp_load.clear();
-  return ok;
+  return kq::load_list_buffer(xml_grp_load, buffer, length, [this] { return read_groups(); });
 }
 
 bool Tdm_gm::read_groups() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "kq_core/list_file.h"
 #include "kq_core/report.h"
 
 Tdm_tm::Tdm_tm(ui::TComponent* owner, host_api_t* api, std::vector<template_t>* templates)
@@ -21,38 +22,11 @@ Tdm_tm::~Tdm_tm() {
 }
 
 bool Tdm_tm::load_file(const ustring& path) {
-  xml_tpl_load.clear();
-  const char* problem = nullptr;
-  try {
-    const xml::result loaded = xml_tpl_load.load_file(path);
-    if (loaded.code == xml::status::file_not_found) {
-      problem = "trelvane.filenotfound";
-    } else if (!loaded) {
-      problem = "trelvane.filecantopen";
-    } else if (xml_tpl_load.root().attribute(u"type") != u"TEMPLATE") {
-      problem = "trelvane.filenotvalid";
-    } else if (!read_templates()) {
-      problem = "trelvane.filecantopen";
-    }
-  } catch (const std::exception&) {
-    problem = "trelvane.filecantopen";
-  }
-  xml_tpl_load.clear();
-  if (problem == nullptr) return true;
-  return kq::report(api, "trelvane.error", problem, path, kq::kBoxError);
+  return kq::load_list_file(api, xml_tpl_load, path, u"TEMPLATE", [this] { return read_templates(); });
 }
 
 bool Tdm_tm::load_buffer(const uint8_t* buffer, int64_t length) {
-  xml_tpl_load.clear();
-  if (buffer == nullptr || length < 0) return false;
-  bool ok = false;
-  try {
-    ok = xml_tpl_load.load_buffer(buffer, static_cast<size_t>(length)) && read_templates();
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  xml_tpl_load.clear();
-  return ok;
+  return kq::load_list_buffer(xml_tpl_load, buffer, length, [this] { return read_templates(); });
 }
 
 bool Tdm_tm::read_templates() {

@@ -1,0 +1,46 @@
+#include "kq_core/list_file.h"
+
+#include <exception>
+
+#include "kq_core/report.h"
+
+namespace kq {
+
+bool load_list_file(host_api_t* api, xml::document& doc, const platform::ustring& path,
+                    platform::ustring_view type, const std::function<bool()>& read) {
+  doc.clear();
+  const char* problem = nullptr;
+  try {
+    const xml::result loaded = doc.load_file(path);
+    if (loaded.code == xml::status::file_not_found) {
+      problem = "trelvane.filenotfound";
+    } else if (!loaded) {
+      problem = "trelvane.filecantopen";
+    } else if (doc.root().attribute(u"type") != type) {
+      problem = "trelvane.filenotvalid";
+    } else if (!read()) {
+      problem = "trelvane.filecantopen";
+    }
+  } catch (const std::exception&) {
+    problem = "trelvane.filecantopen";
+  }
+  doc.clear();
+  if (problem == nullptr) return true;
+  return report(api, "trelvane.error", problem, path, kBoxError);
+}
+
+bool load_list_buffer(xml::document& doc, const uint8_t* buffer, int64_t length,
+                      const std::function<bool()>& read) {
+  doc.clear();
+  if (buffer == nullptr || length < 0) return false;
+  bool ok = false;
+  try {
+    ok = doc.load_buffer(buffer, static_cast<size_t>(length)) && read();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  doc.clear();
+  return ok;
+}
+
+}  // namespace kq
