@@ -1,15 +1,11 @@
 #include "kq_core/dm_gm.h"
 
-#include <cstring>
-#include <exception>
-#include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "kq_core/list_file.h"
-#include "kq_core/report.h"
 
 Tdm_gm::Tdm_gm(ui::TComponent* owner, host_api_t* api, std::vector<group_t>* groups,
                std::map<ustring, std::vector<int32_t>>* element_groups)
@@ -86,37 +82,11 @@ void Tdm_gm::build_document(const ustring& file_text) {
 }
 
 bool Tdm_gm::save_file(const ustring& path) {
-  xml_grp_save.clear();
-  bool ok = false;
-  try {
-    build_document(path);
-    ok = static_cast<bool>(xml_grp_save.save_file(path));
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  xml_grp_save.clear();
-  return ok;
+  return kq::save_list_file(xml_grp_save, path, [this](const ustring& text) { build_document(text); });
 }
 
 bool Tdm_gm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
-  buffer = nullptr;
-  length = 0;
-  xml_grp_save.clear();
-  bool ok = false;
-  try {
-    build_document(file_text);
-    std::string bytes;
-    if (xml_grp_save.save_buffer(bytes)) {
-      buffer = new (std::nothrow) uint8_t[bytes.size()];
-      if (buffer != nullptr) {
-        std::memcpy(buffer, bytes.data(), bytes.size());
-        length = static_cast<int64_t>(bytes.size());
-        ok = true;
-      }
-    }
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  xml_grp_save.clear();
-  return ok;
+  return kq::save_list_buffer(xml_grp_save, file_text,
+                              [this](const ustring& text) { build_document(text); }, buffer,
+                              length);
 }

@@ -1,15 +1,11 @@
 #include "kq_core/dm_tm.h"
 
-#include <cstring>
-#include <exception>
-#include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "kq_core/list_file.h"
-#include "kq_core/report.h"
 
 Tdm_tm::Tdm_tm(ui::TComponent* owner, host_api_t* api, std::vector<template_t>* templates)
     : ui::TDataModule(owner), api(api), templates(templates) {
@@ -82,37 +78,11 @@ void Tdm_tm::build_document(const ustring& file_text) {
 }
 
 bool Tdm_tm::save_file(const ustring& path) {
-  xml_tpl_save.clear();
-  bool ok = false;
-  try {
-    build_document(path);
-    ok = static_cast<bool>(xml_tpl_save.save_file(path));
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  xml_tpl_save.clear();
-  return ok;
+  return kq::save_list_file(xml_tpl_save, path, [this](const ustring& text) { build_document(text); });
 }
 
 bool Tdm_tm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
-  buffer = nullptr;
-  length = 0;
-  xml_tpl_save.clear();
-  bool ok = false;
-  try {
-    build_document(file_text);
-    std::string bytes;
-    if (xml_tpl_save.save_buffer(bytes)) {
-      buffer = new (std::nothrow) uint8_t[bytes.size()];
-      if (buffer != nullptr) {
-        std::memcpy(buffer, bytes.data(), bytes.size());
-        length = static_cast<int64_t>(bytes.size());
-        ok = true;
-      }
-    }
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  xml_tpl_save.clear();
-  return ok;
+  return kq::save_list_buffer(xml_tpl_save, file_text,
+                              [this](const ustring& text) { build_document(text); }, buffer,
+                              length);
 }

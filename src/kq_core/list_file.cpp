@@ -1,6 +1,9 @@
 #include "kq_core/list_file.h"
 
+#include <cstring>
 #include <exception>
+#include <new>
+#include <string>
 
 #include "kq_core/report.h"
 
@@ -36,6 +39,45 @@ bool load_list_buffer(xml::document& doc, const uint8_t* buffer, int64_t length,
   bool ok = false;
   try {
     ok = doc.load_buffer(buffer, static_cast<size_t>(length)) && read();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  doc.clear();
+  return ok;
+}
+
+bool save_list_file(xml::document& doc, const platform::ustring& path,
+                    const std::function<void(const platform::ustring&)>& build) {
+  doc.clear();
+  bool ok = false;
+  try {
+    build(path);
+    ok = static_cast<bool>(doc.save_file(path));
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  doc.clear();
+  return ok;
+}
+
+bool save_list_buffer(xml::document& doc, const platform::ustring& file_text,
+                      const std::function<void(const platform::ustring&)>& build,
+                      uint8_t*& buffer, int64_t& length) {
+  buffer = nullptr;
+  length = 0;
+  doc.clear();
+  bool ok = false;
+  try {
+    build(file_text);
+    std::string bytes;
+    if (doc.save_buffer(bytes)) {
+      buffer = new (std::nothrow) uint8_t[bytes.size()];
+      if (buffer != nullptr) {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        length = static_cast<int64_t>(bytes.size());
+        ok = true;
+      }
+    }
   } catch (const std::exception&) {
     ok = false;
   }

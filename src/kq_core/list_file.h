@@ -24,4 +24,16 @@ bool load_list_file(host_api_t* api, xml::document& doc, const platform::ustring
 bool load_list_buffer(xml::document& doc, const uint8_t* buffer, int64_t length,
                       const std::function<bool()>& read);
 
+// Builds the document with `build` (given the text of the root's "file" attribute) and saves it
+// to the file, whole or not at all. False without a message on any failure. The document is
+// left empty.
+bool save_list_file(xml::document& doc, const platform::ustring& path,
+                    const std::function<void(const platform::ustring&)>& build);
+
+// Builds the document and saves it into a block allocated with new[], which the caller owns on
+// success and releases with delete[]. On false, buffer is null and length 0.
+bool save_list_buffer(xml::document& doc, const platform::ustring& file_text,
+                      const std::function<void(const platform::ustring&)>& build,
+                      uint8_t*& buffer, int64_t& length);
+
 }  // namespace kq
