@@ -52,6 +52,19 @@ class private_folder {
   std::vector<ustring> files_;
 };
 
+// True when the ids of list[first..] rise strictly from at least 1: then every id is at least its
+// new number (its 1-based position counted from `first`), so renumbering in one ascending pass
+// never gives out a number that rows still to be moved carry.
+template <typename T>
+bool ids_rise(const std::vector<T>& list, size_t first) {
+  int32_t previous = 0;
+  for (size_t k = first; k < list.size(); ++k) {
+    if (list[k].id <= previous) return false;
+    previous = list[k].id;
+  }
+  return true;
+}
+
 int64_t file_size(const ustring& path) {
   struct stat st {};
   return ::stat(platform::to_utf8(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -184,14 +197,24 @@ bool kq_core_t::compact_database(Tdm_sm& dm) {
   Tdm_sm::action_t action(dm);
   dm.purge_deleted_rows();
   dm.release_detached_rows();
-  // Two steps, old -> -new -> new, so that no number is taken twice on the way.
-  if (groups_changed) {
+  // Rising ids (the usual case: deletions only open gaps) take one pass that touches only the
+  // rows whose number changes. Otherwise two steps, old -> -new -> new, so that no number is
+  // taken twice on the way.
+  if (groups_changed && ids_rise(groups, 1)) {
+    for (size_t j = 1; j < groups.size(); ++j)
+      if (groups[j].id != static_cast<int32_t>(j))
+        dm.renumber_group(static_cast<int32_t>(j), groups[j].id);
+  } else if (groups_changed) {
     for (size_t j = 1; j < groups.size(); ++j)
       dm.renumber_group(-static_cast<int32_t>(j), groups[j].id);
     for (size_t j = 1; j < groups.size(); ++j)
       dm.renumber_group(static_cast<int32_t>(j), -static_cast<int32_t>(j));
   }
-  if (templates_changed) {
+  if (templates_changed && ids_rise(templates, 0)) {
+    for (size_t i = 0; i < templates.size(); ++i)
+      if (templates[i].id != static_cast<int32_t>(i + 1))
+        dm.renumber_template(static_cast<int32_t>(i + 1), templates[i].id);
+  } else if (templates_changed) {
     for (size_t i = 0; i < templates.size(); ++i)
       dm.renumber_template(-static_cast<int32_t>(i + 1), templates[i].id);
     for (size_t i = 0; i < templates.size(); ++i)
