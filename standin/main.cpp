@@ -1,6 +1,7 @@
 // quillex-standin: the stand-in viewer. Reads the command line, sets the environment the
-// plug-in reads ("today", the registry file), loads and starts the plug-in, plays the scenario,
-// and ends as the viewer does: the main window closes, then the plug-in is unloaded.
+// plug-in reads ("today", the registry file), loads and starts the plug-in, opens the model of
+// --model, plays the scenario, and ends as the viewer does: the main window closes, then the
+// plug-in is unloaded.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,8 +68,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  bool ran = true;
+  if (!options.model.empty()) {
+    const standin::action_result_t loaded = viewer.load_model(options.model);
+    if (loaded.kind != standin::action_result_t::done) {
+      std::cout << std::flush;
+      std::cerr << "quillex-standin: " << loaded.message << '\n';
+      ran = false;
+    }
+  }
   standin::scenario_runner runner(viewer, std::cout, std::cerr);
-  const bool ran = runner.run(scenario);
+  if (ran) ran = runner.run(scenario);
   viewer.finish();
   std::cout << std::flush;
   if (const size_t unused = viewer.host().unused_answers(); unused != 0)

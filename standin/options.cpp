@@ -88,6 +88,8 @@ bool parse_options(int argc, const char* const* argv, options_t& options, std::s
       if (!value(options.plugins)) return false;
     } else if (arg == "--scenario") {
       if (!value(options.scenario)) return false;
+    } else if (arg == "--model") {
+      if (!value(options.model)) return false;
     } else if (arg == "--language") {
       if (!value(options.language)) return false;
     } else if (arg == "--host-version") {
@@ -122,6 +124,7 @@ plays a scenario, then closes the main window and unloads the plug-in.
 
   --plugins DIR          folder of ketvar.so (default: ../plugins_x64 beside the executable)
   --scenario FILE        the scenario to play (default: none)
+  --model FILE           an IFC model to open before the scenario runs (default: none)
   --host-version M.N     API version the viewer offers in the handshake (default: 5.47)
   --language CODE        what get_language answers (default: en)
   --today yyyy.MM.dd     "today" for the plug-in (sets KQ_TODAY)
@@ -131,8 +134,8 @@ plays a scenario, then closes the main window and unloads the plug-in.
   --help                 this text
 
 Exit code: 0 when the scenario ran to its end (also when the plug-in ended the process in the
-handshake), 1 when a scenario command failed or the plug-in could not be loaded, 2 for a bad
-command line or scenario file.
+handshake), 1 when the model or a scenario command failed or the plug-in could not be loaded, 2
+for a bad command line or scenario file.
 )";
 }
 

@@ -11,6 +11,7 @@ namespace standin {
 struct options_t {
   std::string plugins;   // --plugins DIR: the folder of ketvar.so; empty: beside the viewer
   std::string scenario;  // --scenario FILE; empty: none
+  std::string model;     // --model FILE: loaded before the scenario runs; empty: none
   api_version_t host_version{5, 47};    // --host-version MAJOR.MINOR
   std::string language = "en";          // --language CODE
   std::optional<std::string> today;     // --today yyyy.MM.dd

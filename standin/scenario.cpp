@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -14,7 +15,11 @@
 namespace standin {
 namespace {
 
-constexpr std::string_view kPrintTopics[] = {"toolbar", "trace", "boxes", "dialogs", "windows"};
+// What `print` shows: topics without an argument, then topics that need one.
+constexpr std::string_view kPrintTopics[] = {
+    "toolbar", "trace", "boxes", "dialogs", "windows", "menu", "objects", "selection", "model"};
+constexpr std::string_view kPrintTopicsWithArgument[] = {"object", "archive", "file", "folder"};
+constexpr uintmax_t kMaxPrintedFile = 1 << 20;
 
 std::string_view trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -50,11 +55,52 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view text) 
   return {text.substr(0, blank), trim(text.substr(blank))};
 }
 
+// Splits a text at blanks.
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!(text = trim(text)).empty()) {
+    const auto [word, rest] = first_word(text);
+    out.push_back(word);
+    text = rest;
+  }
+  return out;
+}
+
+template <size_t N>
+bool is_one_of(std::string_view word, const std::string_view (&list)[N]) {
+  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
+// "#N" names the object at position N (from 1); anything else is a GUID.
+std::optional<int32_t> object_position(std::string_view word) {
+  int32_t position = 0;
+  if (!word.starts_with('#')) return std::nullopt;
+  if (!parse_id(word.substr(1), position) || position < 1) return -1;
+  return position;
+}
+
 // The reason a command is malformed, or nothing.
 std::optional<std::string> check(const command_t& command) {
   const std::string& verb = command.verb;
   const std::string& arg = command.argument;
-  if (verb == "click") {
+  if (verb == "load") {
+    if (arg.empty()) return "load needs the path of a model file";
+  } else if (verb == "select") {
+    const std::vector<std::string_view> targets = words(arg);
+    if (targets.empty()) return "select needs GUIDs, #positions or none";
+    for (std::string_view target : targets) {
+      if (target == "none" && targets.size() != 1) return "select none takes nothing else";
+      if (object_position(target) == -1)
+        return "select needs a position from 1 after #, not \"" + std::string(target) + "\"";
+    }
+  } else if (verb == "menu") {
+    const auto [word, rest] = first_word(arg);
+    if (word == "click") {
+      if (rest.empty()) return "menu click needs an entry caption or id";
+    } else if (!arg.empty()) {
+      return "menu takes nothing or click <entry>";
+    }
+  } else if (verb == "click") {
     if (arg.empty()) return "click needs a button caption or id";
   } else if (verb == "answer") {
     const auto [word, rest] = first_word(arg);
@@ -68,8 +114,13 @@ std::optional<std::string> check(const command_t& command) {
   } else if (verb == "close" || verb == "unload") {
     if (!arg.empty()) return verb + " takes no argument";
   } else if (verb == "print") {
-    if (std::find(std::begin(kPrintTopics), std::end(kPrintTopics), arg) == std::end(kPrintTopics))
-      return "print needs toolbar, trace, boxes, dialogs or windows";
+    const auto [topic, rest] = first_word(arg);
+    if (is_one_of(topic, kPrintTopicsWithArgument)) {
+      if (rest.empty()) return "print " + std::string(topic) + " needs an argument";
+    } else if (!is_one_of(arg, kPrintTopics)) {
+      return "print needs toolbar, trace, boxes, dialogs, windows, menu, objects, selection, "
+             "model, object <guid>, archive <path>, file <path> or folder <path>";
+    }
   } else if (verb != "echo") {
     return "unknown command \"" + verb + "\"";
   }
@@ -86,6 +137,48 @@ std::string image_text(const std::u16string& path) {
   std::error_code error;
   const bool exists = std::filesystem::is_regular_file(platform::to_utf8(path), error);
   return file_name_of(path) + (exists ? "" : " (missing)");
+}
+
+std::string button_line(const button_t& button) {
+  return std::string(button.holder ? "menu " : "button ") + std::to_string(button.id) + ' ' +
+         quote(button.caption) + ' ' + (button.enabled ? "enabled" : "disabled") + ", hint " +
+         quote(button.hint) + ", images " + image_text(button.image) + ' ' +
+         image_text(button.small_image);
+}
+
+std::string hex_color(uint32_t color) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", color);
+  return text;
+}
+
+std::string value_text(const property_t& property) {
+  if (property.value_type == 0) return quote(property.text);
+  char number[32];
+  std::snprintf(number, sizeof number, "%.15g", property.number);
+  return std::string(number) + " (type " + std::to_string(property.value_type) + ")";
+}
+
+// "#3 id 3 \"2O2Fr$t4X7Zf8NOew3FLOH\" IfcWall \"Wall 1\" colour default"
+std::string object_line(const model_t& model, const model_object_t& object) {
+  const property_t* entity = model_t::attribute(object, u"IfcEntity");
+  const property_t* name = model_t::attribute(object, u"Name");
+  return "#" + std::to_string(model.position(object.id) + 1) + " id " + std::to_string(object.id) +
+         ' ' + (object.guid ? quote(*object.guid) : "no-guid") + ' ' +
+         (entity != nullptr && !entity->text.empty() ? platform::to_utf8(entity->text) : "-") +
+         ' ' + quote(name != nullptr ? name->text : u"") + " colour " +
+         (object.color ? hex_color(*object.color) : "default");
+}
+
+// The object's line followed by its property sets, each with its properties.
+void print_object_to(std::ostream& out, const model_t& model, const model_object_t& object,
+                     const std::string& indent) {
+  out << indent << object_line(model, object) << '\n';
+  for (const property_set_t& set : object.sets) {
+    out << indent << "  set " << quote(set.name) << '\n';
+    for (const property_t& p : set.properties)
+      out << indent << "    " << quote(p.name) << " = " << value_text(p) << '\n';
+  }
 }
 
 std::string box_line(const box_record_t& box) {
@@ -170,7 +263,14 @@ std::optional<std::string> scenario_runner::run_command(const scenario_t& scenar
     if (r.kind == action_result_t::failed) return r.message;
     return std::nullopt;
   };
-  if (verb == "click") {
+  if (verb == "load") {
+    problem = result(viewer_.load_model(resolve(scenario, arg)));
+  } else if (verb == "select") {
+    problem = select(arg);
+  } else if (verb == "menu") {
+    const auto [word, rest] = first_word(arg);
+    problem = word == "click" ? menu_click(std::string(rest)) : result(viewer_.open_context_menu());
+  } else if (verb == "click") {
     problem = click(arg);
   } else if (verb == "answer") {
     problem = answer(scenario, arg);
@@ -181,11 +281,20 @@ std::optional<std::string> scenario_runner::run_command(const scenario_t& scenar
   } else if (verb == "unload") {
     problem = result(viewer_.unload());
   } else if (verb == "print") {
+    const auto [topic, rest] = first_word(arg);
     if (arg == "toolbar") print_toolbar();
     if (arg == "trace") print_trace();
     if (arg == "boxes") print_boxes();
     if (arg == "dialogs") print_dialogs();
     if (arg == "windows") print_windows();
+    if (arg == "menu") print_menu();
+    if (arg == "objects") print_objects();
+    if (arg == "selection") print_selection();
+    if (arg == "model") print_model();
+    if (topic == "object") problem = print_object(std::string(rest));
+    if (topic == "archive") problem = print_archive(scenario, std::string(rest));
+    if (topic == "file") problem = print_file(scenario, std::string(rest));
+    if (topic == "folder") problem = print_folder(scenario, std::string(rest));
   } else if (verb == "echo") {
     out_ << arg << '\n';
   }
@@ -222,11 +331,7 @@ std::optional<std::string> scenario_runner::answer(const scenario_t& scenario,
   const auto [word, rest] = first_word(argument);
   if (word == "open" || word == "save") {
     std::optional<std::u16string> path;
-    if (rest != "cancel") {
-      std::filesystem::path chosen(unquote(rest));
-      if (chosen.is_relative()) chosen = std::filesystem::path(scenario.folder()) / chosen;
-      path = platform::from_utf8(chosen.lexically_normal().string());
-    }
+    if (rest != "cancel") path = platform::from_utf8(resolve(scenario, std::string(rest)));
     if (word == "open")
       viewer_.host().queue_open_answer(std::move(path));
     else
@@ -234,6 +339,170 @@ std::optional<std::string> scenario_runner::answer(const scenario_t& scenario,
     return std::nullopt;
   }
   viewer_.host().queue_box_answer(*parse_box_answer(argument));
+  return std::nullopt;
+}
+
+std::string scenario_runner::resolve(const scenario_t& scenario, const std::string& path) {
+  std::filesystem::path full(unquote(path));
+  if (full.is_relative()) full = std::filesystem::path(scenario.folder()) / full;
+  return full.lexically_normal().string();
+}
+
+std::optional<std::string> scenario_runner::find_object(std::string_view target, uint64_t& id) {
+  const model_t& model = viewer_.host().model();
+  if (std::optional<int32_t> position = object_position(target)) {
+    if (*position < 1 || static_cast<size_t>(*position) > model.objects().size())
+      return "there is no object " + std::string(target) + " (the model has " +
+             std::to_string(model.objects().size()) + ")";
+    id = model.objects()[static_cast<size_t>(*position) - 1].id;
+    return std::nullopt;
+  }
+  const model_object_t* object = model.find_guid(platform::from_utf8(unquote(target)));
+  if (object == nullptr) return "there is no object with the GUID " + quote(target);
+  id = object->id;
+  return std::nullopt;
+}
+
+std::optional<std::string> scenario_runner::select(const std::string& argument) {
+  std::vector<uint64_t> ids;
+  if (argument != "none") {
+    for (std::string_view target : words(argument)) {
+      uint64_t id = 0;
+      if (std::optional<std::string> problem = find_object(target, id)) return problem;
+      ids.push_back(id);
+    }
+  }
+  const action_result_t result = viewer_.select(ids);
+  if (result.kind == action_result_t::failed) return result.message;
+  return std::nullopt;
+}
+
+std::optional<std::string> scenario_runner::menu_click(const std::string& target) {
+  const toolbar_t& toolbar = viewer_.host().toolbar();
+  if (!toolbar.context_menu_open()) return "no context menu is open";
+  const std::vector<menu_entry_t> entries = toolbar.context_menu_tree();
+  int32_t id = 0;
+  const bool by_id =
+      parse_id(target, id) && std::any_of(entries.begin(), entries.end(),
+                                          [&](const auto& e) { return e.button->id == id; });
+  if (!by_id) {
+    // By caption: the entries that can be clicked, wherever they are in the menu.
+    const std::u16string caption = platform::from_utf8(unquote(target));
+    std::vector<int32_t> found;
+    for (const menu_entry_t& entry : entries)
+      if (!entry.button->holder && entry.button->caption == caption)
+        found.push_back(entry.button->id);
+    if (found.empty())
+      return "there is no entry " + quote(std::string_view(target)) + " in the context menu";
+    if (found.size() > 1)
+      return "more than one entry of the context menu is captioned " +
+             quote(std::string_view(target));
+    id = found.front();
+  }
+  const action_result_t result = viewer_.click_menu_entry(id);
+  if (result.kind == action_result_t::refused) {
+    out_ << "menu click " << id << ' ' << quote(toolbar.find(id)->caption)
+         << " refused: " << result.message << '\n';
+  }
+  if (result.kind == action_result_t::failed) return result.message;
+  return std::nullopt;
+}
+
+void scenario_runner::print_menu() {
+  const toolbar_t& toolbar = viewer_.host().toolbar();
+  if (!toolbar.context_menu_open()) {
+    out_ << "menu: none\n";
+    return;
+  }
+  const std::vector<menu_entry_t> entries = toolbar.context_menu_tree();
+  out_ << (entries.empty() ? "menu: empty\n" : "menu:\n");
+  for (const menu_entry_t& entry : entries)
+    out_ << std::string(2 + 2 * static_cast<size_t>(entry.depth), ' ') << button_line(*entry.button)
+         << '\n';
+}
+
+void scenario_runner::print_objects() {
+  const model_t& model = viewer_.host().model();
+  if (model.objects().empty()) {
+    out_ << "objects: none\n";
+    return;
+  }
+  out_ << "objects: " << model.objects().size() << '\n';
+  for (const model_object_t& object : model.objects()) print_object_to(out_, model, object, "  ");
+}
+
+std::optional<std::string> scenario_runner::print_object(const std::string& target) {
+  uint64_t id = 0;
+  if (std::optional<std::string> problem = find_object(target, id)) return problem;
+  const model_t& model = viewer_.host().model();
+  out_ << "object:\n";
+  print_object_to(out_, model, *model.find(id), "  ");
+  return std::nullopt;
+}
+
+void scenario_runner::print_selection() {
+  const model_t& model = viewer_.host().model();
+  if (model.selection().empty()) {
+    out_ << "selection: none\n";
+    return;
+  }
+  out_ << "selection: " << model.selection().size() << '\n';
+  for (uint64_t id : model.selection()) out_ << "  " << object_line(model, *model.find(id)) << '\n';
+}
+
+void scenario_runner::print_model() {
+  const model_t& model = viewer_.host().model();
+  out_ << "model: " << (model.path().empty() ? "none" : file_name_of(model.path())) << ", "
+       << model.objects().size() << " objects, " << model.selection().size() << " selected, "
+       << model.redraws() << " redraws\n";
+}
+
+std::optional<std::string> scenario_runner::print_archive(const scenario_t& scenario,
+                                                          const std::string& path) {
+  std::vector<zip_entry_t> entries;
+  if (!viewer_.host().zip().list(resolve(scenario, path), entries))
+    return "cannot read the archive " + path;
+  out_ << "archive " << unquote(path) << ": " << entries.size() << " entries\n";
+  for (const zip_entry_t& entry : entries) out_ << "  " << entry.name << ' ' << entry.size << '\n';
+  return std::nullopt;
+}
+
+std::optional<std::string> scenario_runner::print_file(const scenario_t& scenario,
+                                                       const std::string& path) {
+  const std::string full = resolve(scenario, path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(full, error)) return "there is no file " + path;
+  const uintmax_t size = std::filesystem::file_size(full, error);
+  if (error || size > kMaxPrintedFile) return "the file " + path + " is too large to print";
+  std::ifstream in(full, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in && !in.eof()) return "cannot read the file " + path;
+  const std::string content = bytes.str();
+  out_ << "file " << unquote(path) << ": " << content.size() << " bytes\n" << content;
+  if (!content.empty() && content.back() != '\n') out_ << '\n';
+  return std::nullopt;
+}
+
+std::optional<std::string> scenario_runner::print_folder(const scenario_t& scenario,
+                                                         const std::string& path) {
+  const std::string full = resolve(scenario, path);
+  std::error_code error;
+  std::vector<std::pair<std::string, std::string>> names;  // name, size or "folder"
+  for (std::filesystem::directory_iterator it(full, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code entry_error;
+    const std::string name = it->path().filename().string();
+    if (it->is_directory(entry_error))
+      names.emplace_back(name + "/", "");
+    else
+      names.emplace_back(name, std::to_string(it->file_size(entry_error)));
+  }
+  if (error) return "cannot list the folder " + path;
+  std::sort(names.begin(), names.end());
+  out_ << "folder " << unquote(path) << (names.empty() ? ": empty\n" : ":\n");
+  for (const auto& [name, size] : names)
+    out_ << "  " << name << (size.empty() ? "" : " " + size) << '\n';
   return std::nullopt;
 }
 
@@ -246,12 +515,8 @@ void scenario_runner::print_toolbar() {
   out_ << "toolbar:\n";
   for (const toolbar_group_t& group : toolbar.groups()) {
     out_ << "  group " << group.id << ' ' << quote(group.caption) << '\n';
-    for (const button_t* button : toolbar.buttons_of(group.id)) {
-      out_ << "    " << (button->holder ? "menu " : "button ") << button->id << ' '
-           << quote(button->caption) << ' ' << (button->enabled ? "enabled" : "disabled")
-           << ", hint " << quote(button->hint) << ", images " << image_text(button->image) << ' '
-           << image_text(button->small_image) << '\n';
-    }
+    for (const button_t* button : toolbar.buttons_of(group.id))
+      out_ << "    " << button_line(*button) << '\n';
   }
 }
 

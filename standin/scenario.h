@@ -3,6 +3,10 @@
 // One command per line: a verb, then its argument (the rest of the line). Blank lines and lines
 // starting with '#' are ignored. The whole file is checked before anything runs. The commands:
 //
+//   load <path>                open a model file (the plug-in's on_model_load_v2 runs)
+//   select <guid|#N> ...|none  the user's selection (the plug-in hears of a change)
+//   menu                       open the context menu (the plug-in adds its entries)
+//   menu click <caption or id> click an entry of the open context menu
 //   click <caption or id>      click a toolbar button (refused while it is disabled)
 //   answer <ok|yes|no|cancel|abort|retry|ignore|N>   answer the next message box
 //   answer open <path>|cancel  answer the next open-file dialog
@@ -10,10 +14,13 @@
 //   fail <zq_zip function>     the next call of that ZIP function fails
 //   close                      close the main window
 //   unload                     close when still open, then unload the plug-in
-//   print toolbar|trace|boxes|dialogs|windows
+//   print toolbar|trace|boxes|dialogs|windows|menu|objects|selection|model
+//   print object <guid|#N>
+//   print archive|file|folder <path>
 //   echo <text>
 //
-// A relative dialog path is taken from the scenario file's folder.
+// A relative path (model, dialog answer, printed file) is taken from the scenario file's folder.
+// Objects are named by GUID (the first object with it) or by position from 1 ("#1").
 #pragma once
 
 #include <cstdint>
@@ -69,6 +76,18 @@ class scenario_runner {
   std::optional<std::string> run_command(const scenario_t& scenario, const command_t& command);
   std::optional<std::string> click(const std::string& target);
   std::optional<std::string> answer(const scenario_t& scenario, const std::string& argument);
+  std::optional<std::string> select(const std::string& argument);
+  std::optional<std::string> menu_click(const std::string& target);
+  std::optional<std::string> find_object(std::string_view target, uint64_t& id);
+  static std::string resolve(const scenario_t& scenario, const std::string& path);
+  void print_menu();
+  void print_objects();
+  std::optional<std::string> print_object(const std::string& target);
+  void print_selection();
+  void print_model();
+  std::optional<std::string> print_archive(const scenario_t& scenario, const std::string& path);
+  std::optional<std::string> print_file(const scenario_t& scenario, const std::string& path);
+  std::optional<std::string> print_folder(const scenario_t& scenario, const std::string& path);
   void print_toolbar();
   void print_trace();
   void print_boxes();

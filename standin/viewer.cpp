@@ -1,9 +1,11 @@
 #include "viewer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
 
+#include "model_file.h"
 #include "rtl/ustring.h"
 
 namespace standin {
@@ -113,6 +115,56 @@ action_result_t viewer_t::click(int32_t id) {
   callback();
   host_.set_clicked(0);
   return {};
+}
+
+action_result_t viewer_t::load_model(const std::string& path) {
+  if (action_result_t state = usable(); state.kind != action_result_t::done) return state;
+  std::string error;
+  if (!load_model_file(path, host_.model(), error))
+    return {action_result_t::failed, "cannot load " + path + ": " + error};
+  const std::u16string& loaded = host_.model().path();
+  out_ << "loaded " << platform::to_utf8(loaded.substr(loaded.rfind(u'/') + 1)) << ": "
+       << host_.model().objects().size() << " objects\n";
+  host_.trace().mark("on_model_load_v2()");
+  if (!plugin_.entries().on_model_load_v2()) out_ << "on_model_load_v2 answered false\n";
+  return {};
+}
+
+action_result_t viewer_t::select(const std::vector<uint64_t>& ids) {
+  if (action_result_t state = usable(); state.kind != action_result_t::done) return state;
+  if (!host_.model().set_selection(ids)) return {};
+  if (plugin_callback_t callback = host_.selection_change_callback()) {
+    host_.trace().mark("selection change");
+    callback();
+  }
+  return {};
+}
+
+action_result_t viewer_t::open_context_menu() {
+  if (action_result_t state = usable(); state.kind != action_result_t::done) return state;
+  toolbar_t& toolbar = host_.toolbar();
+  toolbar.begin_context_menu();
+  if (plugin_callback_t callback = host_.context_menu_callback()) {
+    host_.trace().mark("context menu");
+    callback();
+  }
+  toolbar.end_context_menu();
+  return {};
+}
+
+action_result_t viewer_t::click_menu_entry(int32_t id) {
+  if (action_result_t state = usable(); state.kind != action_result_t::done) return state;
+  toolbar_t& toolbar = host_.toolbar();
+  if (!toolbar.context_menu_open()) return {action_result_t::failed, "no context menu is open"};
+  const std::vector<menu_entry_t> entries = toolbar.context_menu_tree();
+  if (std::none_of(entries.begin(), entries.end(),
+                   [&](const menu_entry_t& entry) { return entry.button->id == id; }))
+    return {action_result_t::failed,
+            "button " + std::to_string(id) + " is not in the context menu"};
+  const button_t* button = toolbar.find(id);
+  if (button != nullptr && button->click != nullptr && button->enabled)
+    toolbar.close_context_menu();
+  return click(id);
 }
 
 action_result_t viewer_t::close() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "host.h"
 #include "plugin_library.h"
@@ -52,6 +53,19 @@ class viewer_t {
   // Clicks a toolbar or menu button: its callback runs, and clicked_button answers its id
   // meanwhile. Refused while the button is disabled.
   action_result_t click(int32_t button);
+  // Opens a model file as the user does: the model is read (a malformed file fails with the
+  // reader's error and leaves the model as it was), replaces the objects, the selection and the
+  // loaded path, and then the plug-in's on_model_load_v2 runs.
+  action_result_t load_model(const std::string& path);
+  // The user selects exactly these objects (none: clears the selection). When the selection
+  // changed, the plug-in's selection-change callback runs.
+  action_result_t select(const std::vector<uint64_t>& ids);
+  // The user opens the context menu: the previous menu and its buttons go, and the plug-in's
+  // context-menu callback adds its entries to the new one.
+  action_result_t open_context_menu();
+  // The user clicks an entry of the open context menu; the menu closes, then the entry's click
+  // callback runs as for a toolbar button. Refused while the entry is disabled (the menu stays).
+  action_result_t click_menu_entry(int32_t button);
   // Closes the main window: the plug-in's main-form-close callback runs. Only once.
   action_result_t close();
   // Closes the main window when still open, then on_plugin_unload and unloading the library.

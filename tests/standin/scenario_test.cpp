@@ -25,6 +25,15 @@ TEST(ScenarioTest, ReadsCommandsAndSkipsCommentsAndBlankLines) {
   EXPECT_EQ(commands[3].verb, "echo");
   EXPECT_EQ(commands[3].argument, "");
   EXPECT_EQ(scenario.folder(), "/base");
+
+  ASSERT_TRUE(scenario.parse(
+      "load House.ifc\nselect none\nselect #1  2O2Fr$t4X7Zf8NOew3FLOH\nmenu\n"
+      "menu click \"Group A\"\nprint object #2\nprint archive a.kqf\nprint folder .\n",
+      "s", "/base", error))
+      << error;
+  ASSERT_EQ(scenario.commands().size(), 8u);
+  EXPECT_EQ(scenario.commands()[2].argument, "#1  2O2Fr$t4X7Zf8NOew3FLOH");
+  EXPECT_EQ(scenario.commands()[4].argument, "click \"Group A\"");
 }
 
 TEST(ScenarioTest, RefusesTheFirstMalformedLine) {
@@ -36,6 +45,16 @@ TEST(ScenarioTest, RefusesTheFirstMalformedLine) {
       {"print\n", "s:1: print needs"},
       {"unload now\n", "s:1: unload takes no argument"},
       {"fail\n", "s:1: fail needs the name of a zq_zip function"},
+      {"load\n", "s:1: load needs the path of a model file"},
+      {"select\n", "s:1: select needs GUIDs, #positions or none"},
+      {"select #1 none\n", "s:1: select none takes nothing else"},
+      {"select #0\n", "s:1: select needs a position from 1 after #, not \"#0\""},
+      {"select #x\n", "s:1: select needs a position from 1 after #"},
+      {"menu open\n", "s:1: menu takes nothing or click <entry>"},
+      {"menu click\n", "s:1: menu click needs an entry caption or id"},
+      {"print object\n", "s:1: print object needs an argument"},
+      {"print archive\n", "s:1: print archive needs an argument"},
+      {"print objects all\n", "s:1: print needs"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
@@ -84,9 +103,10 @@ TEST(OptionsTest, AcceptsOnlyRealDates) {
 }
 
 TEST(OptionsTest, ReadsEveryOptionInBothForms) {
-  const char* argv[] = {"--plugins",     "/p",      "--scenario=s.txt", "--host-version", "5.-1",
-                        "--language=de", "--today", "2024.05.06",       "--registry",     "r.txt",
-                        "--trace"};
+  const char* argv[] = {
+      "--plugins", "/p",         "--scenario=s.txt", "--host-version", "5.-1",    "--language=de",
+      "--today",   "2024.05.06", "--registry",       "r.txt",          "--trace", "--model",
+      "m.ifc"};
   standin::options_t options;
   std::string error;
   ASSERT_TRUE(standin::parse_options(std::size(argv), argv, options, error)) << error;
@@ -98,6 +118,7 @@ TEST(OptionsTest, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(options.today, "2024.05.06");
   EXPECT_EQ(options.registry, "r.txt");
   EXPECT_TRUE(options.trace);
+  EXPECT_EQ(options.model, "m.ifc");
 
   standin::options_t defaults;
   ASSERT_TRUE(standin::parse_options(0, argv, defaults, error));
