@@ -102,6 +102,21 @@ static_assert(sizeof(api_version_t) == 8);
 static_assert(sizeof(plugin_info_t) == 48);
 static_assert(sizeof(bool) == 1);
 
+// Colour indexes of get_gui_color (the host's theme) and what the plug-in's windows colour with
+// each. Indexes 7, 9 and 10 are not asked for.
+enum gui_color_index : int32_t {
+  gui_main_panel = 0,      // p_main of the editor frames, the removed-elements report, the picker
+  gui_bottom_panel = 1,    // p_bot of the frames, the report, the picker, the status manager
+  gui_user_frame = 2,      // a user group's or template's p_top, p_clr and e_name; date calendar title
+  gui_group_zero = 3,      // group 0's frame p_top and e_name (text navy 0x800000)
+  gui_scroll_box = 4,      // sb_main of the groups and templates windows
+  gui_window = 5,          // window backgrounds, gm_tb and tm_tb, the status manager's p_top, sb_main
+  gui_grid = 6,            // the background of every grid; the date picker and its calendar
+  gui_fixed_cells = 8,     // the fixed (header) cells of every grid
+  gui_gradient_start = 11, // the gradient start colour of every grid
+  gui_gradient_end = 12,   // the gradient end colour of every grid
+};
+
 // Signatures of the host functions the plug-in calls, and of the seven whose default is a
 // floating-point value. The host exports them under these names with C linkage.
 namespace host_sig {
