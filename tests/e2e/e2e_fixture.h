@@ -233,6 +233,20 @@ inline status_sets object_sets(const std::string& out, int nth = 0) {
   return sets;
 }
 
+// The members of each group of a group file, as "name (count): guid guid ...", in file order.
+inline std::vector<std::string> group_members(const std::string& xml) {
+  static const std::regex group("<group id=\"\\d+\" name=\"([^\"]*)\" count=\"(\\d+)\"");
+  static const std::regex item("<item guid=\"([^\"]*)\"");
+  std::vector<std::string> out;
+  std::istringstream in(xml);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, group)) out.push_back(m[1].str() + " (" + m[2].str() + "):");
+    if (std::regex_search(line, m, item) && !out.empty()) out.back() += " " + m[1].str();
+  }
+  return out;
+}
+
 // What the plug-in writes into an element that has a current status in the template.
 inline std::vector<std::string> status_set(const std::string& status) {
   return {"set \"Pelmora statuses\"", "\"" + kMounting + "\" = \"" + status + "\""};

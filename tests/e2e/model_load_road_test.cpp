@@ -130,20 +130,6 @@ class ProjectRoadTest : public ArchiveLoadRoadTest {
         "close\nprint boxes\nprint archive House.kqf\nprint folder .\n");
   }
 
-  // The members of each group of a group file, as "name: guid guid ...".
-  static std::vector<std::string> members(const std::string& xml) {
-    static const std::regex group("<group id=\"\\d+\" name=\"([^\"]*)\" count=\"(\\d+)\">");
-    static const std::regex item("<item guid=\"([^\"]*)\"");
-    std::vector<std::string> out;
-    std::istringstream in(xml);
-    for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_search(line, m, group)) out.push_back(m[1].str() + " (" + m[2].str() + "):");
-      if (std::regex_search(line, m, item) && !out.empty()) out.back() += " " + m[1].str();
-    }
-    return out;
-  }
-
   static constexpr const char* kRowsQuery =
       "SELECT grp, tpl, guid, added, deleted, st01_date, st02_date, st03_date FROM statuses "
       "ORDER BY grp, guid";
@@ -168,7 +154,7 @@ TEST_F(ProjectRoadTest, SecondSessionRestoresWhatTheFirstSaved) {
   EXPECT_FALSE(dir.exists("House.sdb"));
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
   const std::string groups = entry_bytes("House.kqf", "groups.grp");
-  EXPECT_EQ(members(groups),
+  EXPECT_EQ(group_members(groups),
             (std::vector<std::string>{kWalls + " (5): " + kWall8 + " " + kWall7 + " " + kWall5 +
                                           " " + kWall9 + " " + kWall6,
                                       kWindows + " (2): " + kWindow90 + " " + kWindow92}))
@@ -200,7 +186,7 @@ TEST_F(ProjectRoadTest, SecondSessionRestoresWhatTheFirstSaved) {
   EXPECT_EQ(object_sets(second.out), house_status_sets()) << second.out;
   EXPECT_EQ(block(second.out, "menu:").size(), 4u) << second.out;
   EXPECT_EQ(
-      members(entry_bytes("House.kqf", "groups.grp")),
+      group_members(entry_bytes("House.kqf", "groups.grp")),
       (std::vector<std::string>{
           kWalls + " (5): " + kWall8 + " " + kWall7 + " " + kWall5 + " " + kWall9 + " " + kWall6,
           kWindows + " (3): " + kWindow90 + " " + kWindow92 + " 3ML$TiXIXDnxmwVDPWKTVK"}));
