@@ -16,9 +16,9 @@
 #pragma once
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,10 +262,10 @@ inline const std::string kStatusesQuestion =
     "Write the current statuses into the model's element "
     "properties?";
 
-// Runs the viewer like run_standin, with stdout read through a small pipe. When the line `marker`
-// has come out, the test waits until the pipe is full, so that the viewer stands still inside
-// a write of the output that follows the marker (the scenario must print enough after it), runs
-// `while_stopped`, then reads on to the end. True in `stopped` when that happened.
+// Runs the viewer like run_standin, with its output read through a pipe of one page. Once the
+// line `marker` has come out, the test stops reading until the viewer stands still in a write of
+// the output that follows the marker (the scenario must print well over a page after it), runs
+// `while_stopped` there, then reads on to the end. `stopped` tells whether that happened.
 inline standin_run run_standin_stopped(const TempDir& dir, std::vector<std::string> args,
                                        const std::string& scenario, const std::string& marker,
                                        const std::function<void()>& while_stopped, bool& stopped) {
@@ -318,11 +318,19 @@ inline standin_run run_standin_stopped(const TempDir& dir, std::vector<std::stri
   }
   if (!at_end) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int waiting = 0;
-    while (std::chrono::steady_clock::now() < deadline &&
-           ::ioctl(out_pipe[0], FIONREAD, &waiting) == 0 && waiting < capacity)
+    // Stopped: the pipe is full, or the viewer sleeps in a write to its output (a small write
+    // that does not fit the last page of the pipe blocks before the pipe is full).
+    const std::string in_write = std::to_string(SYS_write) + " 0x1 ";
+    const std::string syscall_file = "/proc/" + std::to_string(pid) + "/syscall";
+    auto blocked = [&] {
+      int waiting = 0;
+      if (::ioctl(out_pipe[0], FIONREAD, &waiting) == 0 && waiting >= capacity) return true;
+      return waiting > 0 && read_file(syscall_file).starts_with(in_write);
+    };
+    bool is_blocked = false;
+    while (!(is_blocked = blocked()) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (waiting >= capacity) {
+    if (is_blocked) {
       while_stopped();
       stopped = true;
     }
