@@ -54,21 +54,24 @@ void kq_core_t::load_model_objects(bool write_statuses) {
   host::get_object_info2(api, object_ids.data(), object_infos.data(), n);
   host::update_progress_bar(api, 0, loading.c_str(), 0, nullptr);
 
+  // The whole index first: its long-lived nodes, made between the statement buffers that each
+  // status read allocates and frees, would fragment the heap and slow every later allocation
+  // as the model grows.
+  for (size_t i = 0; i < count; ++i)
+    if (const char16_t* guid = object_infos[i].guid)
+      object_index.emplace(guid, static_cast<int32_t>(i));
+
   // The database is read once per object; after a failed read nothing more is written.
   bool statuses_readable = write_statuses;
   Tdm_sm::busy_t busy(*dm_sm);
   for (size_t i = 0; i < count; ++i) {
     const char16_t* guid = object_infos[i].guid;
-    if (guid != nullptr) {
-      const ustring key(guid);
-      object_index.emplace(key, static_cast<int32_t>(i));
-      if (statuses_readable) {
-        std::vector<current_status_t> statuses;
-        if (dm_sm->read_element_statuses(key, statuses, templates))
-          write_status_properties(static_cast<int32_t>(i), statuses);
-        else
-          statuses_readable = false;
-      }
+    if (guid != nullptr && statuses_readable) {
+      std::vector<current_status_t> statuses;
+      if (dm_sm->read_element_statuses(guid, statuses, templates))
+        write_status_properties(static_cast<int32_t>(i), statuses);
+      else
+        statuses_readable = false;
     }
     host::update_progress_bar(api, static_cast<int32_t>(progress_percent(i, count)), nullptr, 0,
                               nullptr);
