@@ -196,6 +196,29 @@ TEST_F(ProjectRoadTest, SecondSessionRestoresWhatTheFirstSaved) {
   EXPECT_FALSE(dir.exists("House.sdb"));
 }
 
+// Opening another model first saves the open one and removes its working database; the new
+// model starts without a project of its own.
+TEST_F(ProjectRoadTest, OpeningAnotherModelSavesTheOpenOne) {
+  make_archive("House.kqf", "House");
+  copy_sample("SampleHouse4.ifc");
+  const standin_run r =
+      run("answer no\nload House.ifc\nselect #8\nmenu\nmenu click " + kWalls +
+          "\nload SampleHouse4.ifc\nprint boxes\nprint toolbar\nprint folder .\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(block(r.out, "boxes:"),
+            (std::vector<std::string>{"boxes:", box("Information", kStatusesQuestion, 68, "No")}));
+  EXPECT_EQ(toolbar_states(r.out), kAllOnButStatuses);
+  const std::vector<std::string> folder = block(r.out, "folder .:");
+  EXPECT_FALSE(std::any_of(folder.begin(), folder.end(), [](const std::string& line) {
+    return line.find(".sdb ") != std::string::npos;
+  })) << r.out;
+  EXPECT_EQ(group_members(entry_bytes("House.kqf", "groups.grp")).front(),
+            kWalls + " (4): " + kWall8 + " " + kWall7 + " " + kWall5 + " " + kWall6);
+  EXPECT_EQ(archive_rows("House.kqf", "House.sdb",
+                         "SELECT count(*) FROM statuses WHERE guid = '" + kWall8 + "'"),
+            std::vector<std::string>{"1"});
+}
+
 // The archive is an ordinary ZIP: other tools list and test it, read its database and parse its
 // group and template files.
 TEST_F(ProjectRoadTest, OtherToolsReadTheWrittenArchive) {

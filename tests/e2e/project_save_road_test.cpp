@@ -41,8 +41,7 @@ TEST_P(FailingSaveRoadTest, ReportsAndKeepsTheArchiveAndTheWorkingDatabase) {
         dir, {"--today", kToday}, scenario, "the database goes bad",
         [&] {
           readable = read_file(working);
-          std::fstream file(working, std::ios::binary | std::ios::in | std::ios::out);
-          file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+          write_file(working, garbage);  // the same file, truncated and rewritten
         },
         stopped);
     ASSERT_TRUE(stopped) << "the viewer did not stand still after the marker\n" << r.out;
