@@ -5,7 +5,8 @@
 // sizes. The host is an in-process fake answering from tables, so the figures are the core's own
 // cost. Both costs must grow linearly: the 100,000 figure within 12 times the 10,000 figure (a
 // full table scan per object would make the status read grow about 100 times). Prints the best
-// of three rounds of each, the ratios, and the query plan of the per-object status statement.
+// of three rounds of each (the rounds of the two sizes alternate), the ratios, and the query plan
+// of the per-object status statement.
 //
 //   kq_bench_model_objects [path of empty_sdb.sql]
 #include <sqlite3.h>
@@ -345,32 +346,33 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "kq-bench-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) die("cannot make a temporary folder");
 
-  bench_host h;
-  bind_fake_host();
+  // One host per size, and the rounds alternate between the sizes, so that both sizes meet the
+  // same conditions of the machine.
   const int sizes[] = {kSmall, kLarge};
-  double objects_ms[2], statuses_ms[2];
+  bench_host hosts[2];
+  std::string db_paths[2];
+  bind_fake_host();
   for (int s = 0; s < 2; ++s) {
-    const int n = sizes[s];
-    make_model(h, n);
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) best = std::min(best, run_objects(h, n));
-    objects_ms[s] = best;
-
-    const std::string db_path = folder + "/statuses_" + std::to_string(n) + ".sdb";
-    make_database(db_path, schema.str(), n);
-    best = 1e300;
-    for (int round = 0; round < kRounds; ++round)
-      best = std::min(best, run_statuses(h, n, db_path));
-    statuses_ms[s] = best;
+    make_model(hosts[s], sizes[s]);
+    db_paths[s] = folder + "/statuses_" + std::to_string(sizes[s]) + ".sdb";
+    make_database(db_paths[s], schema.str(), sizes[s]);
   }
+  double objects_ms[2] = {1e300, 1e300}, statuses_ms[2] = {1e300, 1e300};
+  for (int round = 0; round < kRounds; ++round)
+    for (int s = 0; s < 2; ++s)
+      objects_ms[s] = std::min(objects_ms[s], run_objects(hosts[s], sizes[s]));
+  for (int round = 0; round < kRounds; ++round)
+    for (int s = 0; s < 2; ++s)
+      statuses_ms[s] = std::min(statuses_ms[s], run_statuses(hosts[s], sizes[s], db_paths[s]));
   bool index_used = false;
-  const std::vector<std::string> plan = query_plan(
-      folder + "/statuses_" + std::to_string(kLarge) + ".sdb", guid_of(kLarge / 2), &index_used);
+  const std::vector<std::string> plan = query_plan(db_paths[1], guid_of(kLarge / 2), &index_used);
   std::filesystem::remove_all(folder);
-  if (h.boxes != 0) {
-    std::printf("the run showed %d message boxes, the last: %s\n", h.boxes,
-                platform::to_utf8(h.last_box).c_str());
-    return 1;
+  for (const bench_host& h : hosts) {
+    if (h.boxes != 0) {
+      std::printf("the run showed %d message boxes, the last: %s\n", h.boxes,
+                  platform::to_utf8(h.last_box).c_str());
+      return 1;
+    }
   }
 
   std::printf("model objects: objects read and group 0 built (best of %d rounds)\n", kRounds);
