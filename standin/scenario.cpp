@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "rtl/ustring.h"
 #include "viewer.h"
@@ -121,6 +123,8 @@ std::optional<std::string> check(const command_t& command) {
       return "print needs toolbar, trace, boxes, dialogs, windows, menu, objects, selection, "
              "model, object <guid>, archive <path>, file <path> or folder <path>";
     }
+  } else if (verb == "touch" || verb == "wait") {
+    if (arg.empty()) return verb + " needs a path";
   } else if (verb != "echo") {
     return "unknown command \"" + verb + "\"";
   }
@@ -297,6 +301,13 @@ std::optional<std::string> scenario_runner::run_command(const scenario_t& scenar
     if (topic == "folder") problem = print_folder(scenario, std::string(rest));
   } else if (verb == "echo") {
     out_ << arg << '\n';
+  } else if (verb == "touch") {
+    out_.flush();
+    std::ofstream created(resolve(scenario, arg), std::ios::app);
+    if (!created) problem = "cannot create " + arg;
+  } else if (verb == "wait") {
+    out_.flush();
+    problem = wait_for_file(resolve(scenario, arg));
   }
   return problem;
 }
@@ -339,6 +350,17 @@ std::optional<std::string> scenario_runner::answer(const scenario_t& scenario,
     return std::nullopt;
   }
   viewer_.host().queue_box_answer(*parse_box_answer(argument));
+  return std::nullopt;
+}
+
+std::optional<std::string> scenario_runner::wait_for_file(const std::string& path) {
+  // Another program (a test) signals by creating the file; the viewer does nothing meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code error;
+  while (!std::filesystem::exists(path, error)) {
+    if (std::chrono::steady_clock::now() > deadline) return "waited 60 s in vain for " + path;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return std::nullopt;
 }
 

@@ -80,6 +80,8 @@ class scenario_runner {
   std::optional<std::string> menu_click(const std::string& target);
   std::optional<std::string> find_object(std::string_view target, uint64_t& id);
   static std::string resolve(const scenario_t& scenario, const std::string& path);
+  // Waits until the file exists (at most 60 s); the error when it never came.
+  static std::optional<std::string> wait_for_file(const std::string& path);
   void print_menu();
   void print_objects();
   std::optional<std::string> print_object(const std::string& target);

@@ -17,8 +17,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,14 +260,14 @@ inline const std::string kStatusesQuestion =
     "Write the current statuses into the model's element "
     "properties?";
 
-// Runs the viewer like run_standin, with its output read through a pipe of one page. Once the
-// line `marker` has come out, the test stops reading until the viewer stands still in a write of
-// the output that follows the marker (the scenario must print well over a page after it), runs
-// `while_stopped` there, then reads on to the end. `stopped` tells whether that happened.
-inline standin_run run_standin_stopped(const TempDir& dir, std::vector<std::string> args,
-                                       const std::string& scenario, const std::string& marker,
-                                       const std::function<void()>& while_stopped, bool& stopped) {
-  stopped = false;
+// Runs the viewer like run_standin on a scenario that holds the lines "touch paused" and
+// "wait resume" where the test must act: once the viewer has made the file "paused" in the
+// test's folder, `while_paused` runs, then the test makes "resume" and the viewer goes on.
+// `paused` tells whether that happened.
+inline standin_run run_standin_paused(const TempDir& dir, std::vector<std::string> args,
+                                      const std::string& scenario,
+                                      const std::function<void()>& while_paused, bool& paused) {
+  paused = false;
   dir.write("test.scenario", scenario);
   std::vector<std::string> argv = {kViewer, "--plugins", kPlugins, "--scenario",
                                    dir.native("test.scenario")};
@@ -286,64 +284,45 @@ inline standin_run run_standin_stopped(const TempDir& dir, std::vector<std::stri
   for (std::string& e : envs) c_env.push_back(e.data());
   c_env.push_back(nullptr);
 
-  standin_run run;
-  int out_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return run;
-  ::fcntl(out_pipe[0], F_SETPIPE_SZ, 4096);
-  const int capacity = ::fcntl(out_pipe[0], F_GETPIPE_SZ);
+  const std::string out_path = dir.native("stdout.txt");
   const std::string err_path = dir.native("stderr.txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
+  standin_run run;
   pid_t pid = 0;
   const int spawned =
       posix_spawn(&pid, kViewer.c_str(), &actions, nullptr, c_argv.data(), c_env.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
   if (spawned != 0) {
-    ::close(out_pipe[0]);
     run.err = "cannot start " + kViewer;
     return run;
   }
 
-  const std::string marker_line = marker + "\n";
-  char buffer[4096];
-  bool at_end = false;
-  while (!at_end && run.out.find(marker_line) == std::string::npos) {
-    const ssize_t n = ::read(out_pipe[0], buffer, sizeof buffer);
-    if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
-    at_end = n == 0 || (n < 0 && errno != EINTR);
-  }
-  if (!at_end) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // Stopped: the pipe is full, or the viewer sleeps in a write to its output (a small write
-    // that does not fit the last page of the pipe blocks before the pipe is full).
-    const std::string in_write = std::to_string(SYS_write) + " 0x1 ";
-    const std::string syscall_file = "/proc/" + std::to_string(pid) + "/syscall";
-    auto blocked = [&] {
-      int waiting = 0;
-      if (::ioctl(out_pipe[0], FIONREAD, &waiting) == 0 && waiting >= capacity) return true;
-      return waiting > 0 && read_file(syscall_file).starts_with(in_write);
-    };
-    bool is_blocked = false;
-    while (!(is_blocked = blocked()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (is_blocked) {
-      while_stopped();
-      stopped = true;
-    }
-  }
-  for (ssize_t n; (n = ::read(out_pipe[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  ::close(out_pipe[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!dir.exists("paused") && std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!ended && dir.exists("paused")) {
+    while_paused();
+    paused = true;
+  }
+  dir.write("resume", "");
+  if (!ended) ::waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.out = dir.read("stdout.txt");
   run.err = dir.read("stderr.txt");
+  ::unlink(dir.native("paused").c_str());
+  ::unlink(dir.native("resume").c_str());
   return run;
 }
 

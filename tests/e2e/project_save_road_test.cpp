@@ -31,20 +31,18 @@ TEST_P(FailingSaveRoadTest, ReportsAndKeepsTheArchiveAndTheWorkingDatabase) {
   const std::string garbage(16384, '\x5a');
   standin_run r;
   if (c.damaged_database) {
-    // The viewer stands still in its output after the marker while the file is overwritten in
-    // place: the plug-in keeps its connection, and the save finds garbage.
-    scenario += "echo the database goes bad\n";
-    for (int i = 0; i < 8; ++i) scenario += "print objects\n";
-    scenario += "close\nprint boxes\n";
+    // The viewer pauses while the file is overwritten in place: the plug-in keeps its
+    // connection, and the save finds garbage.
+    scenario += "touch paused\nwait resume\nclose\nprint boxes\n";
     bool stopped = false;
-    r = run_standin_stopped(
-        dir, {"--today", kToday}, scenario, "the database goes bad",
+    r = run_standin_paused(
+        dir, {"--today", kToday}, scenario,
         [&] {
           readable = read_file(working);
           write_file(working, garbage);  // the same file, truncated and rewritten
         },
         stopped);
-    ASSERT_TRUE(stopped) << "the viewer did not stand still after the marker\n" << r.out;
+    ASSERT_TRUE(stopped) << "the viewer did not pause\n" << r.out << r.err;
   } else {
     r = run(scenario + "close\nprint boxes\n");
   }
