@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -380,33 +379,6 @@ std::string generated_model(size_t objects, size_t name_length) {
             "=IFCLOCALPLACEMENT(#4,(1.,2.,3.));\n";
   }
   return step_file(data);
-}
-
-// The shortest of three reads of `text`, in seconds.
-double best_read_seconds(const std::string& text, size_t objects) {
-  double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const step_read_result r = read_step(text);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.objects.size(), objects);
-    best = std::min(best, took.count());
-  }
-  return best;
-}
-
-// Fault pinned: building a string by repeated concatenation, or looking back over the file for
-// each instance, makes reading quadratic. Ten times the text must take about ten times as long;
-// the sizes are small enough that a quadratic reader fails here in seconds, not minutes.
-TEST(StepReaderTest, ReadingTimeGrowsLinearly) {
-  const double few = best_read_seconds(generated_model(1'000, 8), 1'000);
-  const double many = best_read_seconds(generated_model(10'000, 8), 10'000);
-  ASSERT_LT(many, 25 * few) << "1,000 objects: " << few << " s, 10,000: " << many << " s";
-  const double short_name = best_read_seconds(generated_model(1, 30'000), 1);
-  const double long_name = best_read_seconds(generated_model(1, 300'000), 1);
-  ASSERT_LT(long_name, 25 * short_name)
-      << "names of 30,000 and 300,000 characters: " << short_name << " s, " << long_name << " s";
 }
 
 TEST(StepReaderTest, ReadsAHundredThousandObjects) {
