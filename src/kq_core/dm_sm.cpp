@@ -167,10 +167,12 @@ void Tdm_sm::timer_smTimer(ui::TObject* /*sender*/) {
 void Tdm_sm::fdq_smPostError(db::TFDQuery* dataset, const db::result& e,
                              db::TDataAction& /*action*/) {
   show_box("trelvane.statuses.error", e.message);
+  const ustring guid = dataset->FieldByName(u"guid").AsString();
   const db::TDataSetState state = dataset->State();
   if (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) dataset->Cancel();
   const db::result r = dataset->Refresh();
   if (!r) report_sql_error(r.sql, r.message);
+  if (on_edit_cancelled) on_edit_cancelled(guid);
 }
 
 void Tdm_sm::fdq_smBeforeInsert(db::TFDQuery* /*dataset*/, bool& abort) {

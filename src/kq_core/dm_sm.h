@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -150,6 +151,10 @@ class Tdm_sm : public ui::TDataModule {
   // status count, when the template is in the list, bounds the statuses considered.
   void add_current_status(db::TFDQuery& dataset, std::vector<current_status_t>& list,
                           const std::vector<template_t>& templates);
+
+  // Told the GUID of the grid query's row whose refused edit was cancelled, after the rows were
+  // read again: whatever the edit had put into the model must follow the stored row again.
+  std::function<void(const ustring& guid)> on_edit_cancelled;
 
   db::TFDConnection* fdc_sm;
   db::TFDQuery* fdq_sm;

@@ -7,6 +7,7 @@ kq_core_t::kq_core_t(host_api_t* api) : api(api) {
   dm_gm = new Tdm_gm(nullptr, api, &groups, &element_groups);
   dm_tm = new Tdm_tm(nullptr, api, &templates);
   dm_sm = new Tdm_sm(nullptr, api);
+  dm_sm->on_edit_cancelled = [this](const ustring& guid) { write_stored_properties(guid); };
 }
 
 kq_core_t::~kq_core_t() {

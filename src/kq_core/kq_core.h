@@ -58,6 +58,9 @@ class kq_core_t : public ui::TObject {
   // its rows with the current row's unposted values in place of its stored ones.
   void write_row_properties();
   db::TFDQuery* get_status_query();
+  // Rewrites the element's status properties from its stored rows (after an edit that never
+  // reached the database); an element not in the model is left alone.
+  void write_stored_properties(const ustring& guid);
   // Walks the status query's rows: colours their elements (true) or writes their properties.
   void apply_all_rows(bool colors);
   void reset_colors();

@@ -119,6 +119,15 @@ void kq_core_t::write_row_properties() {
 
 db::TFDQuery* kq_core_t::get_status_query() { return dm_sm->fdq_sm; }
 
+void kq_core_t::write_stored_properties(const ustring& guid) {
+  const auto it = object_index.find(guid);
+  if (it == object_index.end()) return;
+  std::vector<current_status_t> statuses;
+  if (dm_sm->read_element_statuses(guid, statuses, templates))
+    write_status_properties(it->second, statuses);
+  host::invalidate(api);
+}
+
 void kq_core_t::apply_all_rows(bool colors) {
   db::TFDQuery& query = *dm_sm->fdq_sm;
   Tdm_sm::busy_t busy(*dm_sm);

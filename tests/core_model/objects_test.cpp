@@ -183,6 +183,28 @@ TEST_F(CoreObjectsTest, RowPropertiesCountEveryLiveRowOfTheElementWithTheEditedV
   EXPECT_TRUE(fake.boxes.empty());
 }
 
+TEST_F(CoreObjectsTest, ARefusedPostPutsTheStoredStatusesBackIntoTheModel) {
+  core.load_model_objects(false);
+  open_rows(1);
+  db::TFDQuery& query = *core.get_status_query();
+  ASSERT_EQ(query.FieldByName(u"guid").AsString(), u"g-a");
+  ASSERT_TRUE(query.Edit());
+  ASSERT_TRUE(query.FieldByName(u"st03_date").SetAsString(u"2024.05.15"));
+  core.write_row_properties();  // the model now says Done, from the unposted date
+
+  raw->exec("CREATE TRIGGER refuse BEFORE UPDATE ON statuses BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  fake.clear_calls();
+  EXPECT_FALSE(query.Post());
+  // The edit is gone, and so is what it had put into the model: the stored rows speak again.
+  EXPECT_EQ(query.State(), db::TDataSetState::dsBrowse);
+  EXPECT_EQ(calls_with_sorted_properties(),
+            (Lines{"message_box(<trelvane.warning>,<trelvane.statuses.error>no,48)",
+                   "delete_object_property_or_set(11,<trelvane.statuses>)",
+                   "add_or_change_object_property(11,<trelvane.statuses>,Build,Started)",
+                   "add_or_change_object_property(11,<trelvane.statuses>,Check,Closed)",
+                   "invalidate()"}));
+}
+
 TEST_F(CoreObjectsTest, DrawingColoursEachRowsElementByItsCurrentStatusAndInvalidatesOnce) {
   core.load_model_objects(false);
   raw->exec("INSERT INTO statuses (id, grp, tpl, guid) VALUES (7, 1, 2, 'g-z'), (8, 1, 2, 'g-c');");
