@@ -12,6 +12,7 @@
 
 #include "rtl/ustring.h"
 #include "viewer.h"
+#include "winsys/winsys.h"
 #include "zip_container.h"
 
 namespace standin {
@@ -125,6 +126,9 @@ std::optional<std::string> check(const command_t& command) {
     }
   } else if (verb == "touch" || verb == "wait") {
     if (arg.empty()) return verb + " needs a path";
+  } else if (verb == "pass") {
+    int32_t seconds = 0;
+    if (!parse_id(arg, seconds) || seconds < 0) return "pass needs a number of seconds";
   } else if (verb != "echo") {
     return "unknown command \"" + verb + "\"";
   }
@@ -301,6 +305,12 @@ std::optional<std::string> scenario_runner::run_command(const scenario_t& scenar
     if (topic == "folder") problem = print_folder(scenario, std::string(rest));
   } else if (verb == "echo") {
     out_ << arg << '\n';
+  } else if (verb == "pass") {
+    // Time passes in the viewer's loop: the window system's timers fire as they come due, one
+    // second at a time.
+    int32_t seconds = 0;
+    parse_id(arg, seconds);
+    for (int32_t s = 0; s < seconds; ++s) winsys::advance_timers(1000);
   } else if (verb == "touch") {
     out_.flush();
     std::ofstream created(resolve(scenario, arg), std::ios::app);
