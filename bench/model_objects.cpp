@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "host/host_binding.h"
 #include "kq_core/kq_core.h"
 #include "kq_core/progress.h"
@@ -37,28 +38,11 @@ constexpr int kNoGuidEvery = 1000;  // every 1000th object carries no GUID
 constexpr uint64_t kFirstId = 0x100000;
 constexpr uint64_t kIdStep = 3;
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::die;
+using bench::ms_since;
 
-double ms_since(clock_type::time_point start) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
-
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "kq_bench_model_objects: %s\n", what.c_str());
-  std::exit(1);
-}
-
-// A GUID-like text of 22 characters, distinct per object.
-std::string guid_of(int i) {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
-  std::string g = "2mo";
-  uint64_t v = static_cast<uint64_t>(i) * 2654435761u + 977;
-  for (int k = 0; k < 19; ++k) {
-    g.push_back(digits[v % 64]);
-    v = v / 64 + static_cast<uint64_t>(k) * 7919 + static_cast<uint64_t>(i);
-  }
-  return g;
-}
+std::string guid_of(int i) { return bench::guid_of(i, "2mo", 977); }
 
 // ---- the fake host ----
 
@@ -333,18 +317,9 @@ std::vector<std::string> query_plan(const std::string& db_path, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string sql_path =
-      argc > 1
-          ? argv[1]
-          : (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "empty_sdb.sql")
-                .string();
-  std::ifstream in(sql_path, std::ios::binary);
-  if (!in) die("cannot read " + sql_path);
-  std::ostringstream schema;
-  schema << in.rdbuf();
+  const std::string schema = bench::schema_sql(argc, argv);
 
-  std::string folder = (std::filesystem::temp_directory_path() / "kq-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) die("cannot make a temporary folder");
+  const std::string folder = bench::temporary_folder();
 
   // One host per size, and the rounds alternate between the sizes, so that both sizes meet the
   // same conditions of the machine.
@@ -355,7 +330,7 @@ int main(int argc, char** argv) {
   for (int s = 0; s < 2; ++s) {
     make_model(hosts[s], sizes[s]);
     db_paths[s] = folder + "/statuses_" + std::to_string(sizes[s]) + ".sdb";
-    make_database(db_paths[s], schema.str(), sizes[s]);
+    make_database(db_paths[s], schema, sizes[s]);
   }
   double objects_ms[2] = {1e300, 1e300}, statuses_ms[2] = {1e300, 1e300};
   for (int round = 0; round < kRounds; ++round)

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "host/host_binding.h"
 #include "kq_core/kq_core.h"
 #include "zip_container.h"
@@ -40,28 +41,11 @@ constexpr int32_t kGroupIds[] = {2, 4, 7, 9};  // drifted from the positions 1..
 constexpr int32_t kTemplateIds[] = {3, 6};
 const char16_t kModelName[] = u"bench_model";
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::die;
+using bench::ms_since;
 
-double ms_since(clock_type::time_point start) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
-
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "kq_bench_save_model: %s\n", what.c_str());
-  std::exit(1);
-}
-
-// A GUID-like text of 22 characters, distinct per element.
-std::string guid_of(int i) {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
-  std::string g = "1sv";
-  uint64_t v = static_cast<uint64_t>(i) * 2654435761u + 4211;
-  for (int k = 0; k < 19; ++k) {
-    g.push_back(digits[v % 64]);
-    v = v / 64 + static_cast<uint64_t>(k) * 7919 + static_cast<uint64_t>(i);
-  }
-  return g;
-}
+std::string guid_of(int i) { return bench::guid_of(i, "1sv", 4211); }
 
 const char* type_of(int i) {
   static const char* const types[] = {"IfcWallStandardCase", "IfcSlab", "IfcDoor", "IfcBeam"};
@@ -271,23 +255,14 @@ std::string archived_database_summary(const std::string& archive, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string sql_path =
-      argc > 1
-          ? argv[1]
-          : (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "empty_sdb.sql")
-                .string();
-  std::ifstream in(sql_path, std::ios::binary);
-  if (!in) die("cannot read " + sql_path);
-  std::ostringstream schema;
-  schema << in.rdbuf();
+  const std::string schema = bench::schema_sql(argc, argv);
 
-  std::string folder = (std::filesystem::temp_directory_path() / "kq-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) die("cannot make a temporary folder");
+  const std::string folder = bench::temporary_folder();
   bind_host();
 
   auto core = std::make_unique<kq_core_t>(reinterpret_cast<host_api_t*>(&g_zip));
   const std::string db_path = folder + "/" + platform::to_utf8(kModelName) + ".sdb";
-  make_database(db_path, schema.str());
+  make_database(db_path, schema);
   set_up_core(*core, folder);
   const std::string archive = platform::to_utf8(core->archive_path);
   const std::string entry = platform::to_utf8(core->db_entry);

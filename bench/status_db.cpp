@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "kq_core/dm_sm.h"
 
 namespace {
@@ -28,28 +29,11 @@ constexpr int kMissing = 10000;
 constexpr int kRounds = 3;
 constexpr int32_t kGroup = 1;
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::die;
+using bench::ms_since;
 
-double ms_since(clock_type::time_point start) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
-
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "kq_bench_status_db: %s\n", what.c_str());
-  std::exit(1);
-}
-
-// A GUID-like text of 22 characters, distinct per element.
-std::string guid_of(int i) {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
-  std::string g = "3kq";
-  uint64_t v = static_cast<uint64_t>(i) * 2654435761u + 12345;
-  for (int k = 0; k < 19; ++k) {
-    g.push_back(digits[v % 64]);
-    v = v / 64 + static_cast<uint64_t>(k) * 7919 + static_cast<uint64_t>(i);
-  }
-  return g;
-}
+std::string guid_of(int i) { return bench::guid_of(i, "3kq", 12345); }
 
 struct workload {
   std::map<ustring, element_t> elements;
@@ -161,18 +145,9 @@ std::string summary(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string sql_path =
-      argc > 1
-          ? argv[1]
-          : (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "empty_sdb.sql")
-                .string();
-  std::ifstream in(sql_path, std::ios::binary);
-  if (!in) die("cannot read " + sql_path);
-  std::ostringstream schema;
-  schema << in.rdbuf();
+  const std::string schema = bench::schema_sql(argc, argv);
 
-  std::string folder = (std::filesystem::temp_directory_path() / "kq-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) die("cannot make a temporary folder");
+  const std::string folder = bench::temporary_folder();
   const std::string dm_path = folder + "/dm_sm.sdb";
   const std::string plain_path = folder + "/plain.sdb";
 
@@ -180,8 +155,8 @@ int main(int argc, char** argv) {
   double best_dm = 1e300, best_plain = 1e300, grid_ms = 0;
   size_t grid_bytes = 0;
   for (int round = 0; round < kRounds; ++round) {
-    make_database(dm_path, schema.str());
-    make_database(plain_path, schema.str());
+    make_database(dm_path, schema);
+    make_database(plain_path, schema);
     best_dm = std::min(best_dm, run_dm_sm(dm_path, w, &grid_bytes, &grid_ms));
     best_plain = std::min(best_plain, run_plain(plain_path, w));
   }
