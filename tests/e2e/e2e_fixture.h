@@ -268,40 +268,13 @@ inline standin_run run_standin_paused(const TempDir& dir, std::vector<std::strin
                                       const std::string& scenario,
                                       const std::function<void()>& while_paused, bool& paused) {
   paused = false;
-  dir.write("test.scenario", scenario);
-  std::vector<std::string> argv = {kViewer, "--plugins", kPlugins, "--scenario",
-                                   dir.native("test.scenario")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envs;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (!entry.starts_with("KQ_REGISTRY=") && !entry.starts_with("KQ_TODAY="))
-      envs.push_back(entry);
-  }
-  std::vector<char*> c_argv, c_env;
-  for (std::string& a : argv) c_argv.push_back(a.data());
-  c_argv.push_back(nullptr);
-  for (std::string& e : envs) c_env.push_back(e.data());
-  c_env.push_back(nullptr);
-
-  const std::string out_path = dir.native("stdout.txt");
-  const std::string err_path = dir.native("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  standin_run run;
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, kViewer.c_str(), &actions, nullptr, c_argv.data(), c_env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    run.err = "cannot start " + kViewer;
+  std::string error;
+  const pid_t pid = start_standin(dir, std::move(args), scenario, {}, error);
+  if (pid == 0) {
+    standin_run run;
+    run.err = error;
     return run;
   }
-
   int status = 0;
   bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -318,12 +291,9 @@ inline standin_run run_standin_paused(const TempDir& dir, std::vector<std::strin
   }
   dir.write("resume", "");
   if (!ended) ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  run.out = dir.read("stdout.txt");
-  run.err = dir.read("stderr.txt");
   ::unlink(dir.native("paused").c_str());
   ::unlink(dir.native("resume").c_str());
-  return run;
+  return standin_result(dir, status);
 }
 
 // A folder with a copy of an IFC sample; the viewer runs with "today" fixed.

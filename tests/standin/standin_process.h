@@ -39,12 +39,13 @@ struct standin_run {
   }
 };
 
-// Runs quillex-standin with the plug-in folder of the stage, the arguments and, when not empty,
-// the scenario text. The child's environment is this process's without KQ_REGISTRY and
-// KQ_TODAY, plus `env`.
-inline standin_run run_standin(const TempDir& dir, std::vector<std::string> args,
-                               const std::string& scenario = {},
-                               const std::map<std::string, std::string>& env = {}) {
+// Starts quillex-standin with the plug-in folder of the stage, the arguments and, when not
+// empty, the scenario text; its output goes to stdout.txt and stderr.txt of the folder. The
+// child's environment is this process's without KQ_REGISTRY and KQ_TODAY, plus `env`. Returns
+// the child's process id, or 0 with the reason in `error`.
+inline pid_t start_standin(const TempDir& dir, std::vector<std::string> args,
+                           const std::string& scenario, const std::map<std::string, std::string>& env,
+                           std::string& error) {
   std::vector<std::string> argv = {kViewer, "--plugins", kPlugins};
   if (!scenario.empty()) {
     dir.write("test.scenario", scenario);
@@ -76,21 +77,40 @@ inline standin_run run_standin(const TempDir& dir, std::vector<std::string> args
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  standin_run run;
   pid_t pid = 0;
   const int spawned =
       posix_spawn(&pid, kViewer.c_str(), &actions, nullptr, c_argv.data(), c_env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    run.err = std::string("cannot start ") + kViewer + ": " + std::strerror(spawned);
-    return run;
+    error = std::string("cannot start ") + kViewer + ": " + std::strerror(spawned);
+    return 0;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  return pid;
+}
+
+// The result of a child started by start_standin, whose wait status is `status`.
+inline standin_run standin_result(const TempDir& dir, int status) {
+  standin_run run;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   run.out = dir.read("stdout.txt");
   run.err = dir.read("stderr.txt");
   return run;
+}
+
+// Runs quillex-standin to its end (see start_standin).
+inline standin_run run_standin(const TempDir& dir, std::vector<std::string> args,
+                               const std::string& scenario = {},
+                               const std::map<std::string, std::string>& env = {}) {
+  std::string error;
+  const pid_t pid = start_standin(dir, std::move(args), scenario, env, error);
+  if (pid == 0) {
+    standin_run run;
+    run.err = error;
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return standin_result(dir, status);
 }
 
 }  // namespace kqtest
