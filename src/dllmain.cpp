@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <memory>
