@@ -106,7 +106,7 @@ Tdm_sm::~Tdm_sm() {
 
 // ---- connection ----
 
-bool Tdm_sm::open_database(const ustring& path) {
+bool Tdm_sm::open_database(const ustring& path, const ustring& shown_path) {
   if (fdc_sm->Connected() && fdc_sm->Param(u"DataBase") == path) return true;
   post_pending_edit();
   fdc_sm->Close();
@@ -114,7 +114,7 @@ bool Tdm_sm::open_database(const ustring& path) {
   fdc_sm->SetParam(u"DataBase", path);
   const db::result r = fdc_sm->Open();
   if (r) return true;
-  show_box("trelvane.sqlcantopen", path + u"\n" + r.message);
+  show_box("trelvane.sqlcantopen", (shown_path.empty() ? path : shown_path) + u"\n" + r.message);
   return false;
 }
 

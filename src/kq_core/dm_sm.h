@@ -85,7 +85,8 @@ class Tdm_sm : public ui::TDataModule {
   // Connection.
   // Connects to the file; true at once when the connection is open on exactly this path. A
   // missing file or one that is not a database shows "trelvane.sqlcantopen" and gives false.
-  bool open_database(const ustring& path);
+  // A failure names `shown_path` when given (a copy's box names the file the user knows).
+  bool open_database(const ustring& path, const ustring& shown_path = {});
   // Posts a modified pending edit of the grid query, then closes the queries, the command and
   // the connection.
   void close_database();

@@ -284,7 +284,8 @@ bool kq_core_t::save_model() {
   }
   if (ok && !database.empty()) {
     Tdm_sm copy(nullptr, api);
-    ok = copy.open_database(database) && compact_database(copy);
+    // A failure names the file the user knows, not the copy.
+    ok = copy.open_database(database, db_open ? db_path : archive_path) && compact_database(copy);
     copy.close_database();
   }
 

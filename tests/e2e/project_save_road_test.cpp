@@ -52,6 +52,12 @@ TEST_P(FailingSaveRoadTest, ReportsAndKeepsTheArchiveAndTheWorkingDatabase) {
   const std::string cannot_save =
       box("Error", "Cannot save the file: " + dir.native("House.kqf"), 16, "OK");
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), cannot_save), boxes.end()) << r.out;
+  if (c.damaged_database) {
+    // The database's own box names the working file the user knows, not the plug-in's copy.
+    const std::string cannot_open = "  box \"Warning\" \"Cannot open the status database: " +
+                                    working + "\\nfile is not a database\" flags 48 -> OK";
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), cannot_open), boxes.end()) << r.out;
+  }
   EXPECT_EQ(read_file(dir.native("House.kqf")), archive_before) << "the archive changed";
   ASSERT_TRUE(dir.exists("House.sdb")) << "the working database was deleted";
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
