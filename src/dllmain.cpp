@@ -367,16 +367,24 @@ void on_plugin_load(host_api_t* api, int32_t, winsys::HWND host_window) noexcept
     host::on_context_menu(api, context_menu_opening);
     host::on_selection_change(api, selection_changed);
 
-    state.core = new kq_core_t(api);
-    state.frm_gm = new Tfrm_gm(nullptr, state.core, frm_gm_closed);
-    state.frm_tm = new Tfrm_tm(nullptr, state.core, frm_tm_closed);
-    state.frm_sm = new Tfrm_sm(nullptr, state.core, frm_sm_closed, frm_sm_group_changed);
-    state.frm_rm = new Tfrm_rm(nullptr, state.core);
-    state.frm_gm->SetParentWindow(host_window);
-    state.frm_tm->SetParentWindow(host_window);
-    state.frm_sm->SetParentWindow(host_window);
-    state.frm_rm->SetParentWindow(host_window);
-    state.core->read_data_folder();
+    // The core and the windows are published together at the end: the handlers take a core
+    // for a plug-in whose windows all exist.
+    auto core = std::make_unique<kq_core_t>(api);
+    auto frm_gm = std::make_unique<Tfrm_gm>(nullptr, core.get(), frm_gm_closed);
+    auto frm_tm = std::make_unique<Tfrm_tm>(nullptr, core.get(), frm_tm_closed);
+    auto frm_sm =
+        std::make_unique<Tfrm_sm>(nullptr, core.get(), frm_sm_closed, frm_sm_group_changed);
+    auto frm_rm = std::make_unique<Tfrm_rm>(nullptr, core.get());
+    frm_gm->SetParentWindow(host_window);
+    frm_tm->SetParentWindow(host_window);
+    frm_sm->SetParentWindow(host_window);
+    frm_rm->SetParentWindow(host_window);
+    core->read_data_folder();
+    state.core = core.release();
+    state.frm_gm = frm_gm.release();
+    state.frm_tm = frm_tm.release();
+    state.frm_sm = frm_sm.release();
+    state.frm_rm = frm_rm.release();
     state.group_zero_built = false;
   });
 }

@@ -189,6 +189,26 @@ class kq_core_t : public ui::TObject {
   // is above it, so rows detached from a deleted template never reach a new one.
   int32_t highest_template_id = 0;
 
+  // Pass-throughs to the status module for the status manager. A group is named by its id
+  // (column grp), a template by its id; none of them looks at db_open.
+  check_t group_has_rows(int32_t group_id);
+  // Opens the grid query on the group's live rows in that order; the rows' template id, 0 for
+  // none.
+  int32_t open_group_rows(int32_t group_id, const ustring& field, const ustring& direction);
+  // Inserts one row per element of the group with that id; false, with no statement, when no
+  // group has the id or the group has no elements.
+  bool insert_group_rows(int32_t group_id);
+  check_t group_rows_undated(int32_t group_id, int32_t template_id);
+  bool set_group_template(int32_t group_id, int32_t template_id);
+  void set_group_column(int32_t group_id, int32_t template_id, const ustring& column,
+                        const ustring& value);
+  bool db_restore_element(int32_t group_id, const ustring& guid);
+  // The grid query's in-memory order: field ascending ("A") or descending ("D").
+  void sort_rows(const ustring& field, const ustring& direction);
+  // The current status number (1 to 20, within the row's template) of the grid query's current
+  // row; 0 for none or when the query is not open.
+  int32_t current_row_status();
+
   // Lists.
   void clear_changed_elements();
   void copy_changed_elements(std::vector<element_t>& out) const;

@@ -267,7 +267,10 @@ bool kq_core_t::save_model() {
   kq::progress_scope progress(api);
   Tdm_sm::busy_t busy(*dm_sm);
   // The database goes into the archive from a compacted copy: the working file stays as it is
-  // until the new archive is in place.
+  // until the new archive is in place. The price: when another host instance still works on the
+  // file (close_database then keeps it), the file keeps the numbers of that instance's session,
+  // not the renumbered ones of the archive; renumbering it in place would break that instance
+  // instead.
   private_folder work(model_folder);
   bool ok = work.ok();
   ustring database;

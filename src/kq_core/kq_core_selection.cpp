@@ -1,4 +1,5 @@
 // kq_core_t: the host's selection by GUID, the working database file, the element lists.
+#include <algorithm>
 #include <vector>
 
 #include "host/host_functions.h"
@@ -58,6 +59,52 @@ bool kq_core_t::create_database() {
   if (!platform::copy_file_no_replace(empty_db, db_path))
     return kq::report(api, "trelvane.error", "trelvane.filecantsave", db_path, kq::kBoxError);
   return true;
+}
+
+check_t kq_core_t::group_has_rows(int32_t group_id) { return dm_sm->group_has_rows(group_id); }
+
+int32_t kq_core_t::open_group_rows(int32_t group_id, const ustring& field,
+                                   const ustring& direction) {
+  return dm_sm->open_group_rows(group_id, field, direction);
+}
+
+bool kq_core_t::insert_group_rows(int32_t group_id) {
+  const auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const group_t& g) { return g.id == group_id; });
+  if (group == groups.end() || group->elements.empty()) return false;
+  return dm_sm->insert_group_rows(group_id, group->elements);
+}
+
+check_t kq_core_t::group_rows_undated(int32_t group_id, int32_t template_id) {
+  return dm_sm->group_rows_undated(group_id, template_id);
+}
+
+bool kq_core_t::set_group_template(int32_t group_id, int32_t template_id) {
+  return dm_sm->set_group_template(group_id, template_id);
+}
+
+void kq_core_t::set_group_column(int32_t group_id, int32_t template_id, const ustring& column,
+                                 const ustring& value) {
+  dm_sm->set_group_column(group_id, template_id, column, value);
+}
+
+bool kq_core_t::db_restore_element(int32_t group_id, const ustring& guid) {
+  return dm_sm->restore_element_row(group_id, guid);
+}
+
+void kq_core_t::sort_rows(const ustring& field, const ustring& direction) {
+  dm_sm->sort_rows(field, direction);
+}
+
+int32_t kq_core_t::current_row_status() {
+  db::TFDQuery& query = *dm_sm->fdq_sm;
+  if (!query.Active() || query.IsEmpty()) return 0;
+  // Only the statuses the row's template has count (at most 20).
+  const int32_t tpl = query.FieldByName(u"tpl").AsInteger();
+  const auto t = std::find_if(templates.begin(), templates.end(),
+                              [&](const template_t& x) { return x.id == tpl; });
+  const int32_t count = t != templates.end() ? static_cast<int32_t>(t->statuses.size()) : 20;
+  return dm_sm->current_status(query, count);
 }
 
 void kq_core_t::clear_changed_elements() { changed_elements.clear(); }
