@@ -8,8 +8,25 @@ platform::ustring error_message(sqlite3* db) {
   return platform::text_or_empty(static_cast<const char16_t*>(text));
 }
 
-result prepare(sqlite3* db, platform::ustring_view sql, statement_ptr& out, size_t* tail) {
+platform::ustring well_formed(platform::ustring_view text) {
+  platform::ustring out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 &&
+        out[i + 1] <= 0xDFFF) {
+      ++i;  // a pair
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out[i] = 0xFFFD;
+    }
+  }
+  return out;
+}
+
+result prepare(sqlite3* db, platform::ustring_view text, statement_ptr& out, size_t* tail) {
   out.reset();
+  // SQLite's own decoder would join a lone surrogate with the next code unit, a closing quote
+  // included, and so read a statement other than the one written.
+  const platform::ustring sql = well_formed(text);
   sqlite3_stmt* s = nullptr;
   const void* rest = nullptr;
   const int rc = sqlite3_prepare16_v2(db, sql.data(),
@@ -34,10 +51,12 @@ int bind_value(sqlite3_stmt* s, int index, const TValue& v) {
       return sqlite3_bind_int64(s, index, v.IntegerValue());
     case TValueKind::vkReal:
       return sqlite3_bind_double(s, index, v.RealValue());
-    case TValueKind::vkText:
-      return sqlite3_bind_text16(s, index, v.TextValue().data(),
-                                 static_cast<int>(v.TextValue().size() * sizeof(char16_t)),
+    case TValueKind::vkText: {
+      const platform::ustring text = well_formed(v.TextValue());
+      return sqlite3_bind_text16(s, index, text.data(),
+                                 static_cast<int>(text.size() * sizeof(char16_t)),
                                  SQLITE_TRANSIENT);
+    }
   }
   return SQLITE_MISUSE;
 }

@@ -21,8 +21,12 @@ using statement_ptr = std::unique_ptr<sqlite3_stmt, statement_deleter>;
 // The connection's last message as UTF-16; a fixed text when there is no connection.
 platform::ustring error_message(sqlite3* db);
 
-// Prepares the first statement of `sql` (UTF-16). `tail` receives the offset, in code units, of
-// the text after it. A text that holds only blanks or comments gives a null statement and ok.
+// The text with every lone surrogate replaced by U+FFFD, as every text handed to SQLite is.
+platform::ustring well_formed(platform::ustring_view text);
+
+// Prepares the first statement of `sql` (UTF-16; a lone surrogate reads as U+FFFD). `tail`
+// receives the offset, in code units, of the text after it. A text that holds only blanks or
+// comments gives a null statement and ok.
 result prepare(sqlite3* db, platform::ustring_view sql, statement_ptr& out, size_t* tail);
 
 // Binds one value (1-based parameter index).
