@@ -407,7 +407,11 @@ bool Tdm_sm::insert_group_rows(int32_t grp, const std::map<ustring, element_t>& 
   }
   sql.pop_back();
   sql += u";";
-  return run_write(sql, false);
+  const bool ok = run_write(sql, false);
+  // A statement as large as the group is used once: its text and its prepared form go now.
+  fdu_sm->Close();
+  fdu_sm->SetCommandText({});
+  return ok;
 }
 
 bool Tdm_sm::detach_template_rows(int32_t tpl) {
@@ -470,12 +474,17 @@ group_binding_t Tdm_sm::group_template(int32_t grp) {
   const ustring sql = u"SELECT tpl, deleted FROM statuses WHERE grp = " + num(grp) +
                       u" ORDER BY deleted DESC LIMIT 1;";
   group_binding_t binding;
+  if (in_action() && action_failed) {
+    binding.has_rows = check_t::failed;
+    return binding;
+  }
   fdq_sts->Close();
   fdq_sts->SetSQL(sql);
   const db::result r = fdq_sts->Open();
   if (!r) {
     report_sql_error(sql, r.message);
     fdq_sts->Close();
+    if (in_action()) action_failed = true;  // as a failed check does
     binding.has_rows = check_t::failed;
     return binding;
   }
