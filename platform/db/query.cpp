@@ -390,56 +390,46 @@ result TFDQuery::check_browse_mode() {
   return result::success();
 }
 
-result TFDQuery::First() {
+template <class Step>
+result TFDQuery::move(Step step) {
   if (!Active()) return result::failure({}, kNotOpen);
   if (result r = check_browse_mode(); !r) return r;
-  pos_ = 0;
-  bof_ = true;
-  eof_ = view_.empty();
+  step();
   notify_dataset_changed();
   scrolled();
   return result::success();
+}
+
+result TFDQuery::First() {
+  return move([this] {
+    pos_ = 0;
+    bof_ = true;
+    eof_ = view_.empty();
+  });
 }
 
 result TFDQuery::Next() {
-  if (!Active()) return result::failure({}, kNotOpen);
-  if (result r = check_browse_mode(); !r) return r;
-  if (pos_ + 1 < view_.size()) {
-    ++pos_;
-    eof_ = false;
-  } else {
-    eof_ = true;
-  }
-  bof_ = view_.empty();
-  notify_dataset_changed();
-  scrolled();
-  return result::success();
+  return move([this] {
+    eof_ = pos_ + 1 >= view_.size();
+    if (!eof_) ++pos_;
+    bof_ = view_.empty();
+  });
 }
 
 result TFDQuery::Prior() {
-  if (!Active()) return result::failure({}, kNotOpen);
-  if (result r = check_browse_mode(); !r) return r;
-  if (pos_ > 0 && !view_.empty()) {
-    --pos_;
-    bof_ = false;
-  } else {
-    bof_ = true;
-  }
-  eof_ = view_.empty();
-  notify_dataset_changed();
-  scrolled();
-  return result::success();
+  return move([this] {
+    bof_ = pos_ == 0 || view_.empty();
+    if (!bof_) --pos_;
+    eof_ = view_.empty();
+  });
 }
 
 result TFDQuery::Last() {
-  if (!Active()) return result::failure({}, kNotOpen);
-  if (result r = check_browse_mode(); !r) return r;
-  pos_ = view_.empty() ? 0 : view_.size() - 1;
-  eof_ = true;
-  bof_ = view_.empty();
-  notify_dataset_changed();
-  scrolled();
-  return result::success();
+  return move([this] {
+    pos_ = view_.empty() ? 0 : view_.size() - 1;
+    eof_ = true;
+    bof_ = view_.empty();
+  });
 }
 
 result TFDQuery::SetRecNo(int recno) {

@@ -177,6 +177,9 @@ class TFDQuery : public ui::TComponent, public connection_user {
   int64_t current_row() const;
   void set_position(size_t pos);
   result check_browse_mode();
+  // Moves the cursor as `step` says, after leaving an edit, and tells the links and handlers.
+  template <class Step>
+  result move(Step step);
   result write_edit();
   result write_update(const platform::ustring& table);
   result write_insert(const platform::ustring& table);
