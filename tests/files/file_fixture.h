@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,24 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 
 inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What a list file module's save_buffer gives, as bytes; "(save failed)" on failure.
+template <class Module>
+std::string saved_buffer(Module& dm, const platform::ustring& file_text) {
+  uint8_t* buffer = nullptr;
+  int64_t length = -1;
+  if (!dm.save_buffer(file_text, buffer, length)) return "(save failed)";
+  std::string bytes(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+  delete[] buffer;
+  return bytes;
+}
+
+// A list file module's load_buffer on a text.
+template <class Module>
+bool load_text(Module& dm, const std::string& text) {
+  return dm.load_buffer(reinterpret_cast<const uint8_t*>(text.data()),
+                        static_cast<int64_t>(text.size()));
 }
 
 }  // namespace kqtest

@@ -69,19 +69,8 @@ std::string dump(const std::vector<group_t>& groups, const element_index& index)
   return out;
 }
 
-std::string saved_buffer(Tdm_gm& dm, const ustring& file_text) {
-  uint8_t* buffer = nullptr;
-  int64_t length = -1;
-  if (!dm.save_buffer(file_text, buffer, length)) return "(save failed)";
-  std::string bytes(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
-  delete[] buffer;
-  return bytes;
-}
-
-bool load_text(Tdm_gm& dm, const std::string& text) {
-  return dm.load_buffer(reinterpret_cast<const uint8_t*>(text.data()),
-                        static_cast<int64_t>(text.size()));
-}
+using kqtest::load_text;
+using kqtest::saved_buffer;
 
 std::string with_file_attribute(std::string text, const std::string& file) {
   const std::string from = "file=\"groups.grp\"";
