@@ -3,6 +3,7 @@
 #pragma once
 
 #include <errno.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -60,6 +61,18 @@ inline std::string temporary_folder() {
   std::string folder = (std::filesystem::temp_directory_path() / "kq-bench-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) die("cannot make a temporary folder");
   return folder;
+}
+
+// A new database file at `path` (any old one removed) made from the schema; the caller closes
+// it.
+inline sqlite3* new_database(const std::string& path, const std::string& schema) {
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot create " + path);
+  char* error = nullptr;
+  if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+    die(std::string("schema: ") + (error != nullptr ? error : "?"));
+  return db;
 }
 
 }  // namespace bench

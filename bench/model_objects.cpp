@@ -209,12 +209,7 @@ int guid_count(int n) {
 // A database made from the schema, with one row per object that has a GUID: group 1, template
 // 1, two of its statuses dated in the past (so every object has a current status).
 void make_database(const std::string& path, const std::string& schema, int n) {
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot create " + path);
-  char* error = nullptr;
-  if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-    die(std::string("schema: ") + (error != nullptr ? error : "?"));
+  sqlite3* db = bench::new_database(path, schema);
   sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db,

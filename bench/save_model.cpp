@@ -127,12 +127,7 @@ void bind_host() {
 // The working database: one row per element. The rows of the elements in groups are live, with
 // a few dated statuses; the rows of the elements that left their group are deleted (-1).
 void make_database(const std::string& path, const std::string& schema) {
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot create " + path);
-  char* error = nullptr;
-  if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-    die(std::string("schema: ") + (error != nullptr ? error : "?"));
+  sqlite3* db = bench::new_database(path, schema);
   sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db,

@@ -56,12 +56,7 @@ workload make_workload() {
 }
 
 void make_database(const std::string& path, const std::string& schema) {
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot create " + path);
-  char* error = nullptr;
-  if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-    die(std::string("schema: ") + (error != nullptr ? error : "?"));
+  sqlite3* db = bench::new_database(path, schema);
   sqlite3_close(db);
 }
 
