@@ -83,6 +83,9 @@ result TFDConnection::Open() {
   } else {
     pragmas += u"PRAGMA synchronous = FULL;";
   }
+  // The page cache: SQLite's cache_size (pages, or KiB when negative).
+  if (auto v = parse_integer(Param(u"CacheSize")); v && *v >= -1048576 && *v <= 1048576)
+    pragmas += u"PRAGMA cache_size = " + platform::int_to_text(*v) + u";";
   // A rollback journal, never a write-ahead log: the file alone must hold the whole database
   // whenever it is copied.
   if ((flags & SQLITE_OPEN_READWRITE) != 0) pragmas += u"PRAGMA journal_mode = DELETE;";

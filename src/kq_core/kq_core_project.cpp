@@ -287,6 +287,9 @@ bool kq_core_t::save_model() {
   }
   if (ok && !database.empty()) {
     Tdm_sm copy(nullptr, api);
+    // Compaction rewrites most pages of the copy: a larger page cache (32 MiB) spares it
+    // re-reading them for every statement.
+    copy.fdc_sm->SetParam(u"CacheSize", u"-32768");
     // A failure names the file the user knows, not the copy.
     ok = copy.open_database(database, db_open ? db_path : archive_path) && compact_database(copy);
     copy.close_database();

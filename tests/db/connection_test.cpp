@@ -51,11 +51,13 @@ TEST_F(DbConnectionTest, OpensAnExistingFileWithFullSyncAndARollbackJournal) {
     raw.exec("PRAGMA journal_mode = WAL;");  // a file left in WAL mode goes back to a journal
   }
   connection.AddParams({u"SharedCache=False", u"LockingMode=Normal", u"Synchronous=Full",
-                        u"DriverID=SQLite", u"StringFormat=Unicode", u"OpenMode=ReadWrite"});
+                        u"DriverID=SQLite", u"StringFormat=Unicode", u"OpenMode=ReadWrite",
+                        u"CacheSize=-4096"});
   connect_to("a.db");
   ASSERT_TRUE(connection.Open());
   EXPECT_TRUE(connection.Connected());
   EXPECT_EQ(first_value(connection, u"PRAGMA synchronous;"), u"2");  // FULL
+  EXPECT_EQ(first_value(connection, u"PRAGMA cache_size;"), u"-4096");
   EXPECT_EQ(first_value(connection, u"PRAGMA journal_mode;"), u"delete");
   EXPECT_EQ(first_value(connection, u"PRAGMA locking_mode;"), u"normal");
   EXPECT_TRUE(connection.ExecSQL(u"INSERT INTO t (x) VALUES ('two');"));
