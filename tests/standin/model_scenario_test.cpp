@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "standin_process.h"
+#include "support/ifc_samples.h"
 #include "zip_container.h"
 
 namespace kqtest {
@@ -73,10 +74,7 @@ const std::string kModel =
     "#13=IFCDOOR('3Door00000000000000000',#1,'Door ''D1''',$,$,$,$,$,$,$);\n"
     "ENDSEC;\nEND-ISO-10303-21;\n";
 
-struct sample_case {
-  const char* file;  // below the samples folder
-  size_t objects;    // its IfcProduct instances
-};
+using sample_case = ifc_sample;
 
 class SampleModelTest : public ::testing::TestWithParam<sample_case> {};
 
@@ -97,19 +95,7 @@ TEST_P(SampleModelTest, LoadsWithEveryProductAsAnObject) {
   EXPECT_NE(run.err.find("> on_model_load_v2()"), std::string::npos) << run.err;
 }
 
-const sample_case kSampleCases[] = {
-    {"House.ifc", 201},
-    {"ISSUE_021_Mini_Project.ifc", 3697},
-    {"IfcOpenHouse_IFC4.ifc", 47},
-    {"SampleHouse4.ifc", 75},
-    {"SmallModelIfc2x3.ifc", 8},
-    {"escapes/DoubleBackSlashName.ifc", 1},
-    {"escapes/EmptyMultibyteString.ifc", 0},
-    {"escapes/InvalidMultiByte.ifc", 0},
-    {"escapes/NewlinesInStrings.ifc", 1},
-    {"escapes/SpecicalSolidusEscape.ifc", 0},
-    {"escapes/Wrongly1251Encoded.ifc", 0},
-};
+const auto& kSampleCases = kIfcSamples;
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleModelTest, ::testing::ValuesIn(kSampleCases),
                          [](const ::testing::TestParamInfo<sample_case>& info) {

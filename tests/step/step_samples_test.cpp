@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "step_reader.h"
+#include "support/ifc_samples.h"
 
 namespace {
 
@@ -21,26 +22,12 @@ using standin::read_step_file;
 using standin::step_object;
 using standin::step_read_result;
 
-// IfcProduct instances per file. Two independent counts agree on every number: the table of
-// SOURCES.md (made with each release's EXPRESS schema) and a one-off count of the instance heads
-// whose entity is one of the product types that occur in these files:
-//   grep -oE '^#[0-9]+ *= *IFC[A-Z0-9_]+\(' FILE | sed 's/.*= *//' | grep -cE '^IFC(BEAM|BUILDING|
-//   BUILDINGSTOREY|COLUMN|COVERING|CURTAINWALL|DISCRETEACCESSORY|DOOR|ELEMENTASSEMBLY|FOOTING|
-//   FURNITURE|GRID|MEMBER|OPENINGELEMENT|PLATE|RAILING|ROOF|SITE|SLAB|SPACE|STAIR|STAIRFLIGHT|
-//   WALL|WALLSTANDARDCASE|WINDOW)\($'   (the pattern on one line)
-const std::map<std::string, size_t> kProductCounts = {
-    {"House.ifc", 201},
-    {"ISSUE_021_Mini_Project.ifc", 3697},
-    {"IfcOpenHouse_IFC4.ifc", 47},
-    {"SampleHouse4.ifc", 75},
-    {"SmallModelIfc2x3.ifc", 8},
-    {"escapes/DoubleBackSlashName.ifc", 1},
-    {"escapes/EmptyMultibyteString.ifc", 0},
-    {"escapes/InvalidMultiByte.ifc", 0},
-    {"escapes/NewlinesInStrings.ifc", 1},
-    {"escapes/SpecicalSolidusEscape.ifc", 0},
-    {"escapes/Wrongly1251Encoded.ifc", 0},
-};
+// Product counts per sample file, as a map.
+const std::map<std::string, size_t> kProductCounts = [] {
+  std::map<std::string, size_t> counts;
+  for (const kqtest::ifc_sample& sample : kqtest::kIfcSamples) counts[sample.file] = sample.objects;
+  return counts;
+}();
 
 class StepSamplesTest : public ::testing::Test {
  protected:
