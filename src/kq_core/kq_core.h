@@ -144,8 +144,18 @@ class kq_core_t : public ui::TObject {
   bool remove_element(int32_t position, const element_t& element);
   bool db_remove_element(int32_t group_id, const ustring& guid);
   bool db_add_element(int32_t group_id, const element_t& element);
-  // Adds every selected model object with a GUID to the group.
-  void add_selection(int32_t position);
+  // Adds every selected model object with a GUID to the group, in one action. False, after the
+  // status module's box, when a statement was refused: the rows and the groups stay as they were.
+  bool add_selection(int32_t position);
+  // Edits of several elements of one group, for the group editor and its undo and redo. Each runs
+  // as one action of the status module: when a statement is refused (one box), the rows are
+  // rolled back and the groups, group 0, the membership index, changed_elements and
+  // groups_changed are put back as they were, and the result is false.
+  // remove_element for each element in list order; `returned` is set when one went back to
+  // group 0 (left as it was on failure).
+  bool remove_elements(int32_t position, const std::vector<element_t>& elements, bool& returned);
+  // add_element for each element in list order.
+  bool add_elements(int32_t position, const std::vector<element_t>& elements);
   group_t* group_at(int32_t position) { return &groups[static_cast<size_t>(position)]; }
   void selected_ids(std::vector<uint64_t>& ids);
   // add_selection for the user group whose context-menu entry has this id.

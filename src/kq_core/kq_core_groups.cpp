@@ -169,7 +169,9 @@ bool kq_core_t::leave_group(int32_t group_id, const element_t& element) {
   return true;
 }
 
-bool kq_core_t::db_delete_group(int32_t group_id) { return dm_sm->delete_group_rows(group_id); }
+bool kq_core_t::db_delete_group(int32_t group_id) {
+  return dm_sm->delete_group_rows(group_id);
+}
 
 bool kq_core_t::restore_group(int32_t position, const group_t& group) {
   if (position < 0 || static_cast<size_t>(position) > groups.size()) return false;
@@ -228,7 +230,7 @@ bool kq_core_t::db_add_element(int32_t group_id, const element_t& element) {
   return dm_sm->add_element_row(group_id, element, object_index.count(element.guid) != 0);
 }
 
-void kq_core_t::add_selection(int32_t position) {
+bool kq_core_t::add_selection(int32_t position) {
   kq::progress_scope progress(api);
   const ustring loading = kq::text(api, "trelvane.load.objects");
   const ustring params = kq::text(api, "trelvane.load.params");
@@ -272,7 +274,8 @@ void kq_core_t::add_selection(int32_t position) {
     percent = progress_percent(i, n);
     host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
   }
-  if (!action.commit()) {
+  const bool ok = action.commit();
+  if (!ok) {
     // The rows were rolled back (and the failure reported): the groups stay as they were.
     for (auto a = added.rbegin(); a != added.rend(); ++a) {
       group.elements.erase(a->guid);
@@ -287,6 +290,7 @@ void kq_core_t::add_selection(int32_t position) {
                            changed_elements.end());
   }
   groups_changed = 1;
+  return ok;
 }
 
 void kq_core_t::selected_ids(std::vector<uint64_t>& ids) {

@@ -1,0 +1,147 @@
+// The core's edits of several elements of one group: one action each, all or nothing.
+#include <gtest/gtest.h>
+
+#include "core_model/core_model_fixture.h"
+#include "kq_core/kq_core.h"
+
+namespace {
+
+using kqtest::CoreModelFixture;
+using kqtest::Lines;
+
+class CoreGroupEditsTest : public CoreModelFixture {
+ protected:
+  void SetUp() override {
+    CoreModelFixture::SetUp();
+    arrange();
+  }
+
+  void arrange() {
+    arrange_groups();
+    // Walls gets a third element, g-d, with a row of its own (id 7); group 0 is then empty.
+    core.add_element(1, element(u"g-d"));
+    core.changed_elements.clear();
+    core.groups_changed = 0;
+    fake.boxes.clear();
+  }
+
+  Lines state() const {
+    Lines out = groups_text();
+    for (const std::string& line : index_text()) out.push_back("index " + line);
+    out.push_back("changed " + guids(core.changed_elements));
+    out.push_back("flag " + std::to_string(core.groups_changed));
+    return out;
+  }
+
+  void refuse(const std::string& event, const std::string& when) {
+    raw->exec("CREATE TRIGGER refuse BEFORE " + event + " ON statuses WHEN " + when +
+              " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  }
+
+  static std::vector<element_t> elements(const std::vector<std::u16string>& guids) {
+    std::vector<element_t> out;
+    for (const auto& guid : guids) out.push_back(element(guid));
+    return out;
+  }
+};
+
+TEST_F(CoreGroupEditsTest, RemovingSeveralElementsIsOneActionThatReportsReturnsToGroupZero) {
+  const auto before = rows();
+  bool returned = false;
+  // g-a stays in Doors; g-d and g-b were in Walls alone.
+  EXPECT_TRUE(core.remove_elements(1, elements({u"g-a", u"g-b", u"g-d"}), returned));
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(state(),
+            (Lines{"0 <gm_grp_0.caption>: g-b g-d", "1 Walls:", "2 Doors: g-a g-c", "index g-a=2",
+                   "index g-b=", "index g-c=2", "index g-d=", "changed g-a g-b g-d", "flag 1"}));
+  EXPECT_EQ(changes(before, rows()),
+            (Lines{"1: 1 2 g-a 0 0 -> 1 2 g-a 0 -1", "2: 1 2 g-b 0 0 -> 1 2 g-b 0 -1",
+                   "7: 1 2 g-d 1 0 -> 1 2 g-d 1 -1"}));
+
+  // Elements held elsewhere too send nothing back; `returned` is only ever set.
+  returned = false;
+  EXPECT_TRUE(core.remove_elements(2, elements({u"g-c"}), returned));
+  EXPECT_TRUE(returned);
+  returned = false;
+  core.groups[1].elements.emplace(u"g-c", element(u"g-c"));
+  core.element_groups[u"g-c"] = {1, 2};
+  EXPECT_TRUE(core.remove_elements(1, elements({u"g-c"}), returned));
+  EXPECT_FALSE(returned);
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
+TEST_F(CoreGroupEditsTest, ARefusedStatementLeavesRowsAndMemoryAsTheyWere) {
+  struct Case {
+    const char* name;
+    const char* event;
+    const char* when;
+    std::vector<std::u16string> guids;
+    bool remove;
+  };
+  const Case cases[] = {
+      // The second of three rows is refused: the first one's change is rolled back with it.
+      {"removal",
+       "UPDATE",
+       "NEW.guid = 'g-b' AND NEW.deleted = -1",
+       {u"g-a", u"g-b", u"g-d"},
+       true},
+      {"addition", "INSERT", "NEW.guid = 'g-d'", {u"g-c", u"g-d", u"g-b"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    arrange();
+    if (!c.remove) {
+      // Doors takes g-c (held: nothing happens), then g-d (refused) and g-b.
+      bool returned = false;
+      ASSERT_TRUE(core.remove_elements(1, elements({u"g-d"}), returned));
+      core.changed_elements.clear();
+      core.groups_changed = 0;
+    }
+    refuse(c.event, c.when);
+    const Lines before = state();
+    const auto before_rows = rows();
+    bool returned = false;
+    const bool ok = c.remove ? core.remove_elements(1, elements(c.guids), returned)
+                             : core.add_elements(2, elements(c.guids));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(rows(), before_rows);
+    EXPECT_EQ(box_texts().size(), 1u);
+    raw->exec("DROP TRIGGER refuse;");
+  }
+}
+
+TEST_F(CoreGroupEditsTest, AddingSeveralElementsGroupsThemAndTakesThemOutOfGroupZero) {
+  bool returned = false;
+  ASSERT_TRUE(core.remove_elements(1, elements({u"g-b", u"g-d"}), returned));
+  core.changed_elements.clear();
+  const auto before = rows();
+  EXPECT_TRUE(core.add_elements(1, elements({u"g-b", u"g-d", u"g-a"})));
+  EXPECT_EQ(state(), (Lines{"0 <gm_grp_0.caption>:", "1 Walls: g-a g-b g-d", "2 Doors: g-a g-c",
+                            "index g-a=1,2", "index g-b=1", "index g-c=2", "index g-d=1",
+                            "changed ", "flag 1"}));
+  EXPECT_EQ(changes(before, rows()),
+            (Lines{"2: 1 2 g-b 0 -1 -> 1 2 g-b 0 0", "7: 1 2 g-d 1 -1 -> 1 2 g-d 1 0"}));
+
+  // With the database closed only the memory changes.
+  core.db_open = 0;
+  const auto closed = rows();
+  EXPECT_TRUE(core.add_elements(2, elements({u"g-b"})));
+  EXPECT_EQ(groups_text()[2], "2 Doors: g-a g-b g-c");
+  EXPECT_EQ(rows(), closed);
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
+TEST_F(CoreGroupEditsTest, AddSelectionTellsWhetherItsRowsWereWritten) {
+  refuse("INSERT", "1");
+  fake.selection = {14};  // g-c: Walls has no row for it
+  EXPECT_FALSE(core.add_selection(1));
+  EXPECT_EQ(box_texts().size(), 1u);
+  raw->exec("DROP TRIGGER refuse;");
+  EXPECT_TRUE(core.add_selection(1));
+  EXPECT_TRUE(core.add_selection(1));  // held already: no statement at all
+  EXPECT_EQ(groups_text()[1], "1 Walls: g-a g-b g-c g-d");
+}
+
+}  // namespace
