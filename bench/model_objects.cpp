@@ -3,10 +3,11 @@
 // and of 100,000 objects, and reading every object's statuses at load
 // (load_model_objects(true)) from a working database holding one row per object, at the same two
 // sizes. The host is an in-process fake answering from tables, so the figures are the core's own
-// cost. Both costs must grow linearly: the 100,000 figure within 12 times the 10,000 figure (a
-// full table scan per object would make the status read grow about 100 times). Prints the best
-// of three rounds of each (the rounds of the two sizes alternate), the ratios, and the query plan
-// of the per-object status statement.
+// cost. Both costs must grow linearly: the 100,000 figure within 12 times the 10,000 figure. The
+// status read at load is also set beside its floor, plain sqlite3 reading the same rows' guid,
+// tpl and date columns in one statement: within 3 times at 100,000 objects. Prints the best of
+// three rounds of each (the rounds of the two sizes alternate), the ratios, and the query plan
+// of the statement that reads a single element's statuses.
 //
 //   kq_bench_model_objects [path of empty_sdb.sql]
 #include <sqlite3.h>
@@ -42,7 +43,9 @@ using bench::clock_type;
 using bench::die;
 using bench::ms_since;
 
-std::string guid_of(int i) { return bench::guid_of(i, "2mo", 977); }
+std::string guid_of(int i) {
+  return bench::guid_of(i, "2mo", 977);
+}
 
 // ---- the fake host ----
 
@@ -282,6 +285,40 @@ double run_statuses(bench_host& h, int n, const std::string& db_path) {
   return elapsed;
 }
 
+// The baseline of the status read: plain sqlite3 reading the same rows' guid, tpl and date
+// columns in one statement, each text taken as UTF-16 as the data layer takes it. The file is
+// opened before the clock starts, as the core's database is.
+double run_plain_read(const std::string& db_path, int n) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    die("cannot open " + db_path);
+  std::string sql = "SELECT guid, tpl";
+  for (int k = 1; k <= 20; ++k)
+    sql += ", st" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "_date";
+  sql += " FROM statuses WHERE deleted >= 0 ORDER BY id;";
+  const auto start = clock_type::now();
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+  int rows = 0;
+  size_t units = 0;
+  int64_t templates = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    ++rows;
+    for (int c = 0; c < 22; ++c) {
+      if (c == 1) {
+        templates += sqlite3_column_int64(s, c);
+      } else if (sqlite3_column_text16(s, c) != nullptr) {
+        units += static_cast<size_t>(sqlite3_column_bytes16(s, c)) / 2;
+      }
+    }
+  }
+  sqlite3_finalize(s);
+  const double elapsed = ms_since(start);
+  sqlite3_close(db);
+  if (rows != guid_count(n) || units == 0 || templates != rows) die("the plain read missed rows");
+  return elapsed;
+}
+
 // The plan of the statement read_element_statuses runs per object, through plain sqlite3.
 std::vector<std::string> query_plan(const std::string& db_path, const std::string& guid,
                                     bool* index_used) {
@@ -327,13 +364,16 @@ int main(int argc, char** argv) {
     db_paths[s] = folder + "/statuses_" + std::to_string(sizes[s]) + ".sdb";
     make_database(db_paths[s], schema, sizes[s]);
   }
-  double objects_ms[2] = {1e300, 1e300}, statuses_ms[2] = {1e300, 1e300};
+  double objects_ms[2] = {1e300, 1e300}, statuses_ms[2] = {1e300, 1e300},
+         plain_ms[2] = {1e300, 1e300};
   for (int round = 0; round < kRounds; ++round)
     for (int s = 0; s < 2; ++s)
       objects_ms[s] = std::min(objects_ms[s], run_objects(hosts[s], sizes[s]));
   for (int round = 0; round < kRounds; ++round)
-    for (int s = 0; s < 2; ++s)
+    for (int s = 0; s < 2; ++s) {
       statuses_ms[s] = std::min(statuses_ms[s], run_statuses(hosts[s], sizes[s], db_paths[s]));
+      plain_ms[s] = std::min(plain_ms[s], run_plain_read(db_paths[s], sizes[s]));
+    }
   bool index_used = false;
   const std::vector<std::string> plan = query_plan(db_paths[1], guid_of(kLarge / 2), &index_used);
   std::filesystem::remove_all(folder);
@@ -354,9 +394,13 @@ int main(int argc, char** argv) {
   std::printf("  %6d objects: %8.1f ms\n", kSmall, statuses_ms[0]);
   std::printf("  %6d objects: %8.1f ms\n", kLarge, statuses_ms[1]);
   const double statuses_ratio = statuses_ms[1] / statuses_ms[0];
-  std::printf("  ratio: %.2f (target: within 12; a table scan per object would give ~100)\n",
-              statuses_ratio);
-  std::printf("  query plan of the per-object statement:\n");
+  std::printf("  ratio: %.2f (target: within 12)\n", statuses_ratio);
+  std::printf("  plain sqlite3 reading the rows' guid, tpl and date columns in one statement\n");
+  std::printf("  %6d objects: %8.1f ms\n", kSmall, plain_ms[0]);
+  std::printf("  %6d objects: %8.1f ms\n", kLarge, plain_ms[1]);
+  std::printf("  status read at load / plain read, %d objects: %.2f (target: within 3)\n", kLarge,
+              statuses_ms[1] / plain_ms[1]);
+  std::printf("  query plan of the per-element statement (single elements):\n");
   for (const std::string& line : plan) std::printf("    %s\n", line.c_str());
   std::printf("  index used: %s\n", index_used ? "yes" : "no");
   return 0;

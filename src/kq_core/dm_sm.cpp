@@ -542,31 +542,78 @@ bool Tdm_sm::read_element_statuses(const ustring& guid, std::vector<current_stat
 
 // ---- current status ----
 
-int32_t Tdm_sm::current_status(db::TFDQuery& dataset, int32_t status_count) {
-  const ustring today = today_text();
-  const int32_t last = std::clamp<int32_t>(status_count, 0, 20);
+namespace {
+
+// The status 1..last with the latest date that is not after today (the higher number among
+// equal dates), from the row's date fields (dates[k - 1] holds status k); 0 for none.
+int32_t latest_status(db::TField* const* dates, int32_t last, const ustring& today) {
   ustring best = u"0000.00.00";
   int32_t status = 0;
   for (int k = 1; k <= last; ++k) {
-    const ustring v = dataset.FieldByName(date_column(k)).AsString();
+    ustring v = dates[k - 1]->AsString();
     if (!v.empty() && v <= today && best <= v) {
-      best = v;
+      best = std::move(v);
       status = k;
     }
   }
   return status;
 }
 
+// The template's status count, at most 20; 20 for a template the list lacks.
+int32_t status_count_of(int32_t tpl, const std::vector<template_t>& templates) {
+  for (const template_t& t : templates)
+    if (t.id == tpl) return static_cast<int32_t>(std::min<size_t>(t.statuses.size(), 20));
+  return 20;
+}
+
+}  // namespace
+
+bool Tdm_sm::read_current_statuses(
+    const std::vector<template_t>& templates,
+    const std::function<void(const ustring& guid, current_status_t status)>& found) {
+  // Only the columns the rule reads: converting the other sixty status texts of each row would
+  // cost more than the statement itself. A GUID stored as anything but text equals no element's
+  // GUID, as in the per-element statement.
+  ustring sql = u"SELECT guid, tpl";
+  for (int k = 1; k <= 20; ++k) sql += u", " + date_column(k);
+  sql += u" FROM statuses WHERE deleted >= 0 AND typeof(guid) = 'text' ORDER BY id;";
+  fdq_sts->Close();
+  fdq_sts->SetSQL(sql);
+  const db::result r = fdq_sts->Open();
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdq_sts->Close();
+    return false;
+  }
+  db::TField* const guid = fdq_sts->Fields(0);
+  db::TField* const tpl = fdq_sts->Fields(1);
+  db::TField* dates[20];
+  for (int k = 1; k <= 20; ++k) dates[k - 1] = fdq_sts->Fields(k + 1);
+  const ustring today = today_text();
+  int32_t last_tpl = 0;
+  int32_t count = status_count_of(0, templates);
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) {
+    const int32_t t = tpl->AsInteger();
+    if (t != last_tpl) {
+      last_tpl = t;
+      count = status_count_of(t, templates);
+    }
+    const int32_t status = latest_status(dates, count, today);
+    if (status != 0) found(guid->AsString(), current_status_t{t, status});
+  }
+  fdq_sts->Close();
+  return true;
+}
+
+int32_t Tdm_sm::current_status(db::TFDQuery& dataset, int32_t status_count) {
+  db::TField* dates[20];
+  for (int k = 1; k <= 20; ++k) dates[k - 1] = &dataset.FieldByName(date_column(k));
+  return latest_status(dates, std::clamp<int32_t>(status_count, 0, 20), today_text());
+}
+
 void Tdm_sm::add_current_status(db::TFDQuery& dataset, std::vector<current_status_t>& list,
                                 const std::vector<template_t>& templates) {
   const int32_t tpl = dataset.FieldByName(u"tpl").AsInteger();
-  int32_t count = 20;
-  for (const template_t& t : templates) {
-    if (t.id == tpl) {
-      count = static_cast<int32_t>(std::min<size_t>(t.statuses.size(), 20));
-      break;
-    }
-  }
-  const int32_t status = current_status(dataset, count);
+  const int32_t status = current_status(dataset, status_count_of(tpl, templates));
   if (status != 0) list.push_back({tpl, status});
 }

@@ -144,6 +144,13 @@ class Tdm_sm : public ui::TDataModule {
   // A row whose id is except_row_id (above 0) is left out.
   bool read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
                              const std::vector<template_t>& templates, int64_t except_row_id = 0);
+  // The current status of every live row whose GUID is a text, in one statement and in row
+  // order: `found` is told the row's GUID and {tpl, status} for each row that has one, so the
+  // rows of one GUID arrive as read_element_statuses lists them. False (after the box) when the
+  // statement failed; nothing is told then.
+  bool read_current_statuses(
+      const std::vector<template_t>& templates,
+      const std::function<void(const ustring& guid, current_status_t status)>& found);
 
   // Current status of the dataset's current row: the status 1..status_count (at most 20) with
   // the latest date that is not after today, the higher number among equal dates; 0 for none.

@@ -7,6 +7,7 @@
 #include "kq_core/kq_core.h"
 #include "kq_core/progress.h"
 #include "kq_core/report.h"
+#include "rtl/ustring.h"
 
 namespace {
 
@@ -39,6 +40,37 @@ bool rewrite_element_properties(kq_core_t& core, db::TFDQuery& query, const ustr
   return true;
 }
 
+// True when the text holds a surrogate code unit (paired or not).
+bool has_surrogate(const char16_t* text) {
+  for (; *text != 0; ++text)
+    if (*text >= 0xD800 && *text <= 0xDFFF) return true;
+  return false;
+}
+
+// The current statuses of every element in one read of the status table, each element's list
+// at the index object_index gives its GUID, in the order read_element_statuses gives it.
+// `surrogates` lists the indexed objects whose GUID holds a surrogate. False, after the status
+// module's box, when the read failed.
+bool read_statuses_by_object(kq_core_t& core, const std::vector<int32_t>& surrogates,
+                             std::vector<std::vector<current_status_t>>& statuses_of) {
+  // A GUID with a lone surrogate reaches the database, and so matches rows, as its well-formed
+  // text: such objects are found through that text.
+  std::map<ustring, std::vector<int32_t>> by_stored_text;
+  for (const int32_t i : surrogates) {
+    const ustring guid = core.object_infos[static_cast<size_t>(i)].guid;
+    if (ustring stored = platform::from_utf8(platform::to_utf8(guid)); stored != guid)
+      by_stored_text[std::move(stored)].push_back(i);
+  }
+  return core.dm_sm->read_current_statuses(
+      core.templates, [&](const ustring& guid, current_status_t status) {
+        if (const auto it = core.object_index.find(guid); it != core.object_index.end())
+          statuses_of[static_cast<size_t>(it->second)].push_back(status);
+        if (by_stored_text.empty()) return;
+        if (const auto it = by_stored_text.find(guid); it != by_stored_text.end())
+          for (const int32_t i : it->second) statuses_of[static_cast<size_t>(i)].push_back(status);
+      });
+}
+
 }  // namespace
 
 void kq_core_t::load_model_objects(bool write_statuses) {
@@ -54,24 +86,33 @@ void kq_core_t::load_model_objects(bool write_statuses) {
   host::get_object_info2(api, object_ids.data(), object_infos.data(), n);
   host::update_progress_bar(api, 0, loading.c_str(), 0, nullptr);
 
-  // The whole index first: its long-lived nodes, made between the statement buffers that each
-  // status read allocates and frees, would fragment the heap and slow every later allocation
-  // as the model grows.
-  for (size_t i = 0; i < count; ++i)
-    if (const char16_t* guid = object_infos[i].guid)
-      object_index.emplace(guid, static_cast<int32_t>(i));
-
-  // The database is read once per object; after a failed read nothing more is written.
-  bool statuses_readable = write_statuses;
-  Tdm_sm::busy_t busy(*dm_sm);
+  // The whole index first: its long-lived nodes, made between the statement buffers of the
+  // status read, would fragment the heap and slow every later allocation as the model grows.
+  // first_of[i] is the object whose GUID the index keeps for object i (objects sharing a GUID
+  // are one element).
+  std::vector<int32_t> first_of(count, -1);
+  std::vector<int32_t> surrogates;
   for (size_t i = 0; i < count; ++i) {
     const char16_t* guid = object_infos[i].guid;
-    if (guid != nullptr && statuses_readable) {
-      std::vector<current_status_t> statuses;
-      if (dm_sm->read_element_statuses(guid, statuses, templates))
-        write_status_properties(static_cast<int32_t>(i), statuses);
-      else
-        statuses_readable = false;
+    if (guid == nullptr) continue;
+    const auto [it, added] = object_index.emplace(guid, static_cast<int32_t>(i));
+    first_of[i] = it->second;
+    if (added && write_statuses && has_surrogate(guid)) surrogates.push_back(it->second);
+  }
+
+  // Every live row in one statement; each element gets the list the per-element read gives it.
+  // After a failed read (reported once) nothing is written.
+  std::vector<std::vector<current_status_t>> statuses_of;
+  bool statuses_readable = write_statuses && !object_index.empty();
+  Tdm_sm::busy_t busy(*dm_sm);
+  if (statuses_readable) {
+    statuses_of.resize(count);
+    statuses_readable = read_statuses_by_object(*this, surrogates, statuses_of);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (statuses_readable && first_of[i] >= 0) {
+      std::vector<current_status_t> statuses = statuses_of[static_cast<size_t>(first_of[i])];
+      write_status_properties(static_cast<int32_t>(i), statuses);
     }
     host::update_progress_bar(api, static_cast<int32_t>(progress_percent(i, count)), nullptr, 0,
                               nullptr);
@@ -117,7 +158,9 @@ void kq_core_t::write_row_properties() {
   host::invalidate(api);
 }
 
-db::TFDQuery* kq_core_t::get_status_query() { return dm_sm->fdq_sm; }
+db::TFDQuery* kq_core_t::get_status_query() {
+  return dm_sm->fdq_sm;
+}
 
 void kq_core_t::write_stored_properties(const ustring& guid) {
   const auto it = object_index.find(guid);

@@ -2,6 +2,9 @@
 // properties written into the model, colours by status and the default colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "core_model/core_model_fixture.h"
 #include "host/host_binding.h"
 #include "kq_core/kq_core.h"
@@ -102,14 +105,98 @@ TEST_F(CoreObjectsTest, AModelWithoutObjectsIsAskedAgainAndLeavesGroupZeroAlone)
 TEST_F(CoreObjectsTest, AFailedStatusReadIsReportedOnceAndEndsTheWritingButNotTheTable) {
   raw->exec("ALTER TABLE statuses RENAME TO elsewhere;");
   core.load_model_objects(true);
-  EXPECT_EQ(box_texts(), Lines{"<trelvane.warning> | <trelvane.sqlerror>SELECT * FROM statuses "
-                               "WHERE guid = 'g-a' AND deleted >= 0 ORDER BY id;\nno such table: "
-                               "statuses | 48"});
+  EXPECT_EQ(box_texts(),
+            Lines{"<trelvane.warning> | <trelvane.sqlerror>SELECT guid, tpl, st01_date, st02_date, "
+                  "st03_date, st04_date, st05_date, st06_date, st07_date, st08_date, st09_date, "
+                  "st10_date, st11_date, st12_date, st13_date, st14_date, st15_date, st16_date, "
+                  "st17_date, st18_date, st19_date, st20_date FROM statuses WHERE deleted >= 0 "
+                  "AND typeof(guid) = 'text' ORDER BY id;\nno such table: statuses | 48"});
   EXPECT_TRUE(
       fake.calls_of({"delete_object_property_or_set", "add_or_change_object_property"}).empty());
   EXPECT_EQ(fake.calls_of({"update_progress_bar"}).size(), 7u);
   EXPECT_EQ(host_calls().back(), "show_progress_bar(0,1,<trelvane.wait>)");
   EXPECT_EQ(core.object_index.size(), 4u);
+}
+
+// The status read at load (one statement for the whole table) against the per-element read on a
+// generated model: every object must get exactly the properties, in the same order, that reading
+// its element's rows alone gives.
+TEST_F(CoreObjectsTest, LoadWritesWhatThePerElementReadWritesForAGeneratedModel) {
+  std::mt19937 random(20240515);
+  const auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  // Element GUIDs: plain ones, a quote, a lone surrogate and the text it reaches the database as,
+  // and GUIDs that only rows carry (elements that left the model).
+  std::vector<std::u16string> guids;
+  for (int i = 0; i < 60; ++i) guids.push_back(u"e-" + platform::int_to_text(i));
+  guids.push_back(u"O'Brien");
+  guids.push_back(std::u16string(u"lone-") + char16_t(0xD800));
+  guids.push_back(u"lone-\uFFFD");
+  fake.objects.clear();
+  uint64_t id = 100;
+  for (const std::u16string& guid : guids) fake.objects.push_back({id++, guid, {}});
+  for (int i = 0; i < 8; ++i) fake.objects.push_back({id++, guids[pick(guids.size())], {}});
+  fake.objects.push_back({id++, u"", {}});
+  for (int i = 0; i < 5; ++i) guids.push_back(u"gone-" + platform::int_to_text(i));
+
+  // Templates of different lengths; rows also name template 9, which no longer exists, and 0.
+  core.templates = {{2, u"Build", {{1, u"Planned"}, {2, u"Started"}, {3, u"Done"}}},
+                    {4, u"Check", {{4, u"Open"}, {5, u"Closed"}}},
+                    {7, u"Long", {}}};
+  for (int k = 1; k <= 20; ++k)
+    core.templates[2].statuses.push_back({k, u"L" + platform::int_to_text(k)});
+  const char* const dates[] = {
+      "NULL",          "''",           "'2024.01.10'", "'2024.05.15'", "'2024.05.16'",
+      "' 2024.01.01'", "'2024.03.01'", "'2023.12.31'", "20240101",     "'2024.03.01x'"};
+  const int templates[] = {2, 4, 7, 9, 0};
+  std::string sql = "BEGIN; DELETE FROM statuses;";
+  for (int row = 1; row <= 400; ++row) {
+    const int tpl = templates[pick(std::size(templates))];
+    // Live, deleted, or detached from a deleted template (tpl 0, its id kept in deleted).
+    const size_t state = pick(5);
+    const int deleted = state == 3 ? -1 : 0;
+    const int detached = state == 4 ? 4 : 0;
+    sql += "INSERT INTO statuses (grp, tpl, guid, deleted";
+    for (int k = 1; k <= 20; ++k)
+      sql += k < 10 ? ", st0" + std::to_string(k) + "_date" : ", st" + std::to_string(k) + "_date";
+    sql += ") VALUES (" + std::to_string(1 + pick(4)) + ", " +
+           std::to_string(detached > 0 ? 0 : tpl) + ", '";
+    for (const char c : platform::to_utf8(guids[pick(guids.size())]))
+      sql += c == '\'' ? std::string("''") : std::string(1, c);
+    sql += "', " + std::to_string(detached > 0 ? detached : deleted);
+    for (int k = 1; k <= 20; ++k)
+      sql += std::string(", ") + (pick(4) == 0 ? dates[pick(std::size(dates))] : "NULL");
+    sql += ");";
+  }
+  // A GUID stored as bytes equals no element's text.
+  sql += "INSERT INTO statuses (grp, tpl, guid, st01_date) VALUES (1, 2, X'652D30', '2024.01.01');";
+  raw->exec(sql + "COMMIT;");
+  ASSERT_EQ(raw->value("SELECT count(DISTINCT guid) > 50 AND count(DISTINCT grp) = 4 FROM "
+                       "statuses WHERE deleted >= 0"),
+            "1");
+
+  core.load_model_objects(true);
+  const Lines one_statement =
+      fake.calls_of({"delete_object_property_or_set", "add_or_change_object_property"});
+  ASSERT_TRUE(fake.boxes.empty());
+
+  fake.clear_calls();
+  for (size_t i = 0; i < core.object_infos.size(); ++i) {
+    if (core.object_infos[i].guid == nullptr) continue;
+    std::vector<current_status_t> statuses;
+    ASSERT_TRUE(
+        core.dm_sm->read_element_statuses(core.object_infos[i].guid, statuses, core.templates));
+    core.write_status_properties(static_cast<int32_t>(i), statuses);
+  }
+  const Lines per_element =
+      fake.calls_of({"delete_object_property_or_set", "add_or_change_object_property"});
+  EXPECT_EQ(one_statement, per_element);
+  // The model is not trivial: many properties, from every template that exists, and the lone
+  // surrogate's object has the rows of its stored text.
+  EXPECT_GT(per_element.size(), 150u);
+  for (const char* name : {",Build,", ",Check,", ",Long,"})
+    EXPECT_TRUE(std::any_of(per_element.begin(), per_element.end(), [&](const std::string& c) {
+      return c.find(name) != std::string::npos;
+    })) << name;
 }
 
 TEST_F(CoreObjectsTest, StatusListsWriteKnownTemplatesAndColourWithTheTopByteSet) {
@@ -192,7 +279,8 @@ TEST_F(CoreObjectsTest, ARefusedPostPutsTheStoredStatusesBackIntoTheModel) {
   ASSERT_TRUE(query.FieldByName(u"st03_date").SetAsString(u"2024.05.15"));
   core.write_row_properties();  // the model now says Done, from the unposted date
 
-  raw->exec("CREATE TRIGGER refuse BEFORE UPDATE ON statuses BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  raw->exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON statuses BEGIN SELECT RAISE(ABORT, 'no'); END;");
   fake.clear_calls();
   EXPECT_FALSE(query.Post());
   // The edit is gone, and so is what it had put into the model: the stored rows speak again.
