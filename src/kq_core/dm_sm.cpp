@@ -42,6 +42,16 @@ void append_digits(ustring& out, int value, int width) {
   out += digits;
 }
 
+// "(1, 2, 3)": a list of ids for IN; "()" when empty, which SQLite takes as an empty list.
+ustring id_list(const std::vector<int32_t>& ids) {
+  ustring out = u"(";
+  for (size_t k = 0; k < ids.size(); ++k) {
+    if (k > 0) out += u", ";
+    out += num(ids[k]);
+  }
+  return out + u")";
+}
+
 // Today as "yyyy.MM.dd".
 ustring today_text() {
   const platform::date_t d = platform::today();
@@ -430,6 +440,25 @@ bool Tdm_sm::set_group_template(int32_t grp, int32_t tpl) {
                        u", deleted = CASE WHEN deleted > 0 THEN 0 ELSE deleted END WHERE grp = " +
                        num(grp) + u";",
                    true);
+}
+
+bool Tdm_sm::detach_stale_rows(int32_t grp, const std::vector<int32_t>& template_ids) {
+  return run_write(u"UPDATE statuses SET tpl = 0, deleted = tpl WHERE grp = " + num(grp) +
+                       u" AND deleted = 0 AND tpl <> 0 AND tpl NOT IN " + id_list(template_ids) +
+                       u";",
+                   true);
+}
+
+bool Tdm_sm::delete_rows_outside(const std::vector<int32_t>& group_ids) {
+  return run_write(u"UPDATE statuses SET deleted = -1 WHERE deleted <> -1 AND grp NOT IN " +
+                       id_list(group_ids) + u";",
+                   false);
+}
+
+bool Tdm_sm::unbind_rows_outside(const std::vector<int32_t>& template_ids) {
+  return run_write(
+      u"UPDATE statuses SET tpl = 0 WHERE tpl <> 0 AND tpl NOT IN " + id_list(template_ids) + u";",
+      false);
 }
 
 void Tdm_sm::set_group_column(int32_t grp, int32_t tpl, const ustring& column,

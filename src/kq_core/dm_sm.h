@@ -127,6 +127,13 @@ class Tdm_sm : public ui::TDataModule {
   bool detach_template_rows(int32_t tpl);
   bool reattach_template_rows(int32_t tpl);
   bool set_group_template(int32_t grp, int32_t tpl);
+  // Live rows of the group that name a template not among `template_ids` are detached from it
+  // (tpl 0, deleted := that id), as the group's other rows were when the template was deleted.
+  bool detach_stale_rows(int32_t grp, const std::vector<int32_t>& template_ids);
+  // Rows of groups not among `group_ids` are marked deleted.
+  bool delete_rows_outside(const std::vector<int32_t>& group_ids);
+  // Rows that name a template not among `template_ids` keep no template (tpl 0).
+  bool unbind_rows_outside(const std::vector<int32_t>& template_ids);
   // The value goes through sql_quote (trimmed, quotes doubled).
   void set_group_column(int32_t grp, int32_t tpl, const ustring& column, const ustring& value);
 

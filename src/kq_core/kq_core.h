@@ -252,6 +252,10 @@ class kq_core_t : public ui::TObject {
   Tdm_sm* dm_sm = nullptr;
 
  private:
+  // After rows of the group became live again or were added: those that name a template no
+  // longer in the list are detached like the group's other rows, so undoing the template's
+  // deletion attaches them again. Only while the database is open.
+  bool detach_stale_rows(int32_t group_id);
   // The bytes of an archive entry: true with the bytes when it was read whole, false when it is
   // absent (length 0); a damaged or unreadable entry also gives false and sets `damaged`.
   bool read_archive_entry(const ustring& archive, const ustring& entry, std::string& bytes,

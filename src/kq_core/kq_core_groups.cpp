@@ -173,10 +173,23 @@ bool kq_core_t::db_delete_group(int32_t group_id) {
   return dm_sm->delete_group_rows(group_id);
 }
 
+bool kq_core_t::detach_stale_rows(int32_t group_id) {
+  if (!db_open) return true;
+  std::vector<int32_t> ids;
+  ids.reserve(templates.size());
+  for (const template_t& t : templates) ids.push_back(t.id);
+  return dm_sm->detach_stale_rows(group_id, ids);
+}
+
 bool kq_core_t::restore_group(int32_t position, const group_t& group) {
   if (position < 0 || static_cast<size_t>(position) > groups.size()) return false;
   if (find_group(groups.begin(), groups.end(), group) != groups.end()) return false;
-  if (db_open && !dm_sm->restore_group_rows(group.id, group.elements)) return false;
+  if (db_open) {
+    Tdm_sm::action_t action(*dm_sm);
+    dm_sm->restore_group_rows(group.id, group.elements);
+    detach_stale_rows(group.id);
+    if (!action.commit()) return false;
+  }
   groups.insert(groups.begin() + position, group);
   highest_group_id = std::max(highest_group_id, group.id);
   if (position > 0 && !groups.empty()) {
@@ -194,7 +207,10 @@ bool kq_core_t::db_restore_group(int32_t group_id) {
   const auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const group_t& g) { return g.id == group_id; });
   static const std::map<ustring, element_t> none;
-  return dm_sm->restore_group_rows(group_id, it != groups.end() ? it->elements : none);
+  Tdm_sm::action_t action(*dm_sm);
+  dm_sm->restore_group_rows(group_id, it != groups.end() ? it->elements : none);
+  detach_stale_rows(group_id);
+  return action.commit();
 }
 
 void kq_core_t::add_element(int32_t position, const element_t& element) {
@@ -227,7 +243,11 @@ bool kq_core_t::db_remove_element(int32_t group_id, const ustring& guid) {
 }
 
 bool kq_core_t::db_add_element(int32_t group_id, const element_t& element) {
-  return dm_sm->add_element_row(group_id, element, object_index.count(element.guid) != 0);
+  Tdm_sm::action_t action(*dm_sm);
+  const bool added =
+      dm_sm->add_element_row(group_id, element, object_index.count(element.guid) != 0);
+  if (added) detach_stale_rows(group_id);
+  return action.commit() && added;
 }
 
 bool kq_core_t::add_selection(int32_t position) {
@@ -269,11 +289,12 @@ bool kq_core_t::add_selection(int32_t position) {
           groups[0].elements.erase(zero);
         }
       }
-      if (db_open) db_add_element(group.id, element);
+      if (db_open) dm_sm->add_element_row(group.id, element, object_index.count(element.guid) != 0);
     }
     percent = progress_percent(i, n);
     host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
   }
+  if (!added.empty()) detach_stale_rows(group.id);
   const bool ok = action.commit();
   if (!ok) {
     // The rows were rolled back (and the failure reported): the groups stay as they were.

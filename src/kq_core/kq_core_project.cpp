@@ -118,8 +118,8 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
   return model_loaded != 0;
 }
 
-bool kq_core_t::read_archive_entry(const ustring& archive, const ustring& entry,
-                                   std::string& bytes, bool* damaged) const {
+bool kq_core_t::read_archive_entry(const ustring& archive, const ustring& entry, std::string& bytes,
+                                   bool* damaged) const {
   if (damaged != nullptr) *damaged = false;
   const int64_t length = host::zq_zip_get_file_length(archive.c_str(), entry.c_str());
   if (length <= 0) return false;
@@ -131,8 +131,8 @@ bool kq_core_t::read_archive_entry(const ustring& archive, const ustring& entry,
       ok = false;
     }
   }
-  ok = ok && host::zq_zip_read_buffer(archive.c_str(), entry.c_str(), bytes.data(), length) ==
-                 length;
+  ok = ok &&
+       host::zq_zip_read_buffer(archive.c_str(), entry.c_str(), bytes.data(), length) == length;
   if (!ok) {
     bytes.clear();
     if (damaged != nullptr) *damaged = true;
@@ -144,17 +144,21 @@ bool kq_core_t::load_archive_list(const ustring& entry, bool is_groups) {
   std::string bytes;
   bool damaged = false;
   if (!read_archive_entry(archive_path, entry, bytes, &damaged)) {
-    if (damaged) kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
+    if (damaged)
+      kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
     return false;
   }
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto length = static_cast<int64_t>(bytes.size());
   const bool ok = is_groups ? dm_gm->load_buffer(data, length) : dm_tm->load_buffer(data, length);
-  if (!ok) kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
+  if (!ok)
+    kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
   return ok;
 }
 
-void kq_core_t::read_archive_groups() { groups_loaded = load_archive_list(groups_entry, true); }
+void kq_core_t::read_archive_groups() {
+  groups_loaded = load_archive_list(groups_entry, true);
+}
 
 void kq_core_t::read_archive_templates() {
   templates_loaded = load_archive_list(templates_entry, false);
@@ -195,8 +199,23 @@ bool kq_core_t::import_project(const ustring& path) {
 
 bool kq_core_t::compact_database(Tdm_sm& dm) {
   Tdm_sm::action_t action(dm);
+  // Rows name only groups and templates that the files carry: a row of a group no longer listed
+  // goes, and a row whose template the file does not carry (deleted, or without statuses and so
+  // left out) keeps no template. Otherwise the renumbering, or a later new template or group,
+  // would give its dates to another one. A list copied over unread names nothing we know of.
+  if (groups_changed || groups_loaded) {
+    std::vector<int32_t> listed;
+    for (size_t j = 1; j < groups.size(); ++j) listed.push_back(groups[j].id);
+    dm.delete_rows_outside(listed);
+  }
   dm.purge_deleted_rows();
   dm.release_detached_rows();
+  if (templates_changed || templates_loaded) {
+    std::vector<int32_t> carried;
+    for (const template_t& t : templates)
+      if (!templates_changed || !t.statuses.empty()) carried.push_back(t.id);
+    dm.unbind_rows_outside(carried);
+  }
   // Rising ids (the usual case: deletions only open gaps) take one pass that touches only the
   // rows whose number changes. Otherwise two steps, old -> -new -> new, so that no number is
   // taken twice on the way.

@@ -30,7 +30,9 @@ void kq_core_t::select_element(const ustring& guid) {
   host::select(api, object_ids[static_cast<size_t>(it->second)], true);
 }
 
-void kq_core_t::refresh_view() { host::invalidate(api); }
+void kq_core_t::refresh_view() {
+  host::invalidate(api);
+}
 
 void kq_core_t::clear_selection() {
   for (uint64_t id : host_selection(api, model_loaded)) host::select(api, id, false);
@@ -61,7 +63,9 @@ bool kq_core_t::create_database() {
   return true;
 }
 
-check_t kq_core_t::group_has_rows(int32_t group_id) { return dm_sm->group_has_rows(group_id); }
+check_t kq_core_t::group_has_rows(int32_t group_id) {
+  return dm_sm->group_has_rows(group_id);
+}
 
 int32_t kq_core_t::open_group_rows(int32_t group_id, const ustring& field,
                                    const ustring& direction) {
@@ -89,7 +93,10 @@ void kq_core_t::set_group_column(int32_t group_id, int32_t template_id, const us
 }
 
 bool kq_core_t::db_restore_element(int32_t group_id, const ustring& guid) {
-  return dm_sm->restore_element_row(group_id, guid);
+  Tdm_sm::action_t action(*dm_sm);
+  const bool restored = dm_sm->restore_element_row(group_id, guid);
+  if (restored) detach_stale_rows(group_id);
+  return action.commit() && restored;
 }
 
 void kq_core_t::sort_rows(const ustring& field, const ustring& direction) {
@@ -107,7 +114,9 @@ int32_t kq_core_t::current_row_status() {
   return dm_sm->current_status(query, count);
 }
 
-void kq_core_t::clear_changed_elements() { changed_elements.clear(); }
+void kq_core_t::clear_changed_elements() {
+  changed_elements.clear();
+}
 
 void kq_core_t::copy_changed_elements(std::vector<element_t>& out) const {
   out = changed_elements;
