@@ -32,7 +32,7 @@ bool Tdm_gm::read_groups() {
   for (const xml::element& node : xml_grp_load.root().child_elements()) {
     const std::optional<int32_t> id = node.attribute_int32(u"id");
     // Ids name status rows (column grp): 0 is group 0's, and two groups must never share one.
-    if (!id || *id <= 0 || !ids.insert(*id).second) {
+    if (!id || *id <= 0 || *id > kq::kMaxListId || !ids.insert(*id).second) {
       xml_grp_load.clear();
       return false;
     }
@@ -82,11 +82,12 @@ void Tdm_gm::build_document(const ustring& file_text) {
 }
 
 bool Tdm_gm::save_file(const ustring& path) {
-  return kq::save_list_file(xml_grp_save, path, [this](const ustring& text) { build_document(text); });
+  return kq::save_list_file(xml_grp_save, path,
+                            [this](const ustring& text) { build_document(text); });
 }
 
 bool Tdm_gm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
-  return kq::save_list_buffer(xml_grp_save, file_text,
-                              [this](const ustring& text) { build_document(text); }, buffer,
-                              length);
+  return kq::save_list_buffer(
+      xml_grp_save, file_text, [this](const ustring& text) { build_document(text); }, buffer,
+      length);
 }

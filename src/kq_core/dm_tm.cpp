@@ -18,7 +18,8 @@ Tdm_tm::~Tdm_tm() {
 }
 
 bool Tdm_tm::load_file(const ustring& path) {
-  return kq::load_list_file(api, xml_tpl_load, path, u"TEMPLATE", [this] { return read_templates(); });
+  return kq::load_list_file(api, xml_tpl_load, path, u"TEMPLATE",
+                            [this] { return read_templates(); });
 }
 
 bool Tdm_tm::load_buffer(const uint8_t* buffer, int64_t length) {
@@ -32,7 +33,7 @@ bool Tdm_tm::read_templates() {
     const std::optional<int32_t> id = node.attribute_int32(u"id");
     // Ids name status rows (column tpl): 0 means "no template", and two templates must never
     // share one.
-    if (!id || *id <= 0 || !ids.insert(*id).second) {
+    if (!id || *id <= 0 || *id > kq::kMaxListId || !ids.insert(*id).second) {
       xml_tpl_load.clear();
       return false;
     }
@@ -78,11 +79,12 @@ void Tdm_tm::build_document(const ustring& file_text) {
 }
 
 bool Tdm_tm::save_file(const ustring& path) {
-  return kq::save_list_file(xml_tpl_save, path, [this](const ustring& text) { build_document(text); });
+  return kq::save_list_file(xml_tpl_save, path,
+                            [this](const ustring& text) { build_document(text); });
 }
 
 bool Tdm_tm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
-  return kq::save_list_buffer(xml_tpl_save, file_text,
-                              [this](const ustring& text) { build_document(text); }, buffer,
-                              length);
+  return kq::save_list_buffer(
+      xml_tpl_save, file_text, [this](const ustring& text) { build_document(text); }, buffer,
+      length);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -91,3 +92,15 @@ int32_t write_removed_report(ustring_view path, const std::vector<element_t>& el
 // when every channel lies in 118..137, where the inverse would be as grey as the fill;
 // otherwise the inverse colour.
 int32_t contrast_color(int32_t color);
+
+// The id for a new group or template: one above `highest`, the highest id read or handed out
+// since the load. Never overflows: past the int32 limit it is the smallest positive id that
+// `taken` does not claim.
+template <class Taken>
+int32_t next_id(int32_t highest, Taken taken) {
+  constexpr int32_t kLimit = std::numeric_limits<int32_t>::max();
+  if (highest < kLimit) return highest < 0 ? 1 : highest + 1;
+  for (int32_t id = 1; id < kLimit; ++id)
+    if (!taken(id)) return id;
+  return kLimit;
+}

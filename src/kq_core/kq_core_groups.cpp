@@ -130,7 +130,10 @@ bool kq_core_t::export_groups(const ustring& path) {
 
 int32_t kq_core_t::add_group(const ustring& name) {
   const int32_t last = groups.empty() ? 0 : groups.back().id;
-  const int32_t id = std::max(last, highest_group_id) + 1;
+  const int32_t id = next_id(std::max(last, highest_group_id), [this](int32_t candidate) {
+    return std::any_of(groups.begin(), groups.end(),
+                       [&](const group_t& g) { return g.id == candidate; });
+  });
   highest_group_id = id;
   groups.push_back(group_t{id, 0, name, {}});
   groups_changed = 1;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/host_functions.h"
+#include "kq_core/helpers.h"
 #include "kq_core/kq_core.h"
 #include "kq_core/progress.h"
 
@@ -57,7 +58,10 @@ bool kq_core_t::export_templates(const ustring& path) {
 
 int32_t kq_core_t::add_template(const ustring& name) {
   const int32_t last = templates.empty() ? 0 : templates.back().id;
-  const int32_t id = std::max(last, highest_template_id) + 1;
+  const int32_t id = next_id(std::max(last, highest_template_id), [this](int32_t candidate) {
+    return std::any_of(templates.begin(), templates.end(),
+                       [&](const template_t& t) { return t.id == candidate; });
+  });
   highest_template_id = id;
   templates.push_back({id, name, {}});
   templates_changed = 1;

@@ -12,6 +12,11 @@
 
 namespace kq {
 
+// The highest group or template id a list file may carry. The files this program writes carry
+// positions; a higher id is refused like any other bad id, so new ids never come near the
+// int32 limit.
+inline constexpr int32_t kMaxListId = 16777216;
+
 // Loads the file into `doc`, checks that the document element's "type" is exactly `type`, then
 // runs `read`. A missing file ("trelvane.filenotfound"), another type ("trelvane.filenotvalid")
 // and every other failure ("trelvane.filecantopen") show their box with the path and give
@@ -33,7 +38,7 @@ bool save_list_file(xml::document& doc, const platform::ustring& path,
 // Builds the document and saves it into a block allocated with new[], which the caller owns on
 // success and releases with delete[]. On false, buffer is null and length 0.
 bool save_list_buffer(xml::document& doc, const platform::ustring& file_text,
-                      const std::function<void(const platform::ustring&)>& build,
-                      uint8_t*& buffer, int64_t& length);
+                      const std::function<void(const platform::ustring&)>& build, uint8_t*& buffer,
+                      int64_t& length);
 
 }  // namespace kq

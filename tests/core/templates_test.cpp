@@ -1,6 +1,8 @@
 // The core's status templates: ids, re-insertion, status edits, the colour gradient, import.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kq_core/kq_core.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -34,6 +36,13 @@ TEST_F(TemplatesTest, NewIdsFollowTheLastAndNeverRepeatAnIssuedOne) {
   ASSERT_TRUE(core.delete_template(2));
   core.add_template(u"C");
   EXPECT_EQ(core.templates.back().id, 9);
+}
+
+TEST_F(TemplatesTest, NewIdsNeverOverflow) {
+  core.templates = {make(1, u"x"), make(3, u"y")};
+  core.highest_template_id = std::numeric_limits<int32_t>::max();
+  core.add_template(u"at the limit");
+  EXPECT_EQ(core.templates.back().id, 2);
 }
 
 TEST_F(TemplatesTest, RestoreInsertsAtTheIndexUnlessEqualOrTheIdIsTaken) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "core_model/core_model_fixture.h"
 #include "kq_core/kq_core.h"
@@ -58,6 +59,18 @@ TEST_F(CoreGroupsTest, NewIdsFollowTheHighestIdGivenSinceTheLoad) {
   core.delete_group(1);
   EXPECT_EQ(core.add_group(u"d"), 3);
   EXPECT_EQ(groups_text(), (Lines{"0 <gm_grp_0.caption>: g-d", "3 c:", "4 d:"}));
+}
+
+// The highest id a group file may carry still has a next one; at the int32 limit a new id
+// never overflows but takes the smallest id no group holds.
+TEST_F(CoreGroupsTest, NewIdsNeverOverflow) {
+  core.db_open = 0;
+  core.highest_group_id = 16777216;
+  core.add_group(u"after the highest a file carries");
+  EXPECT_EQ(core.groups.back().id, 16777217);
+  core.highest_group_id = std::numeric_limits<int32_t>::max();
+  core.add_group(u"at the limit");
+  EXPECT_EQ(core.groups.back().id, 3);  // 1 and 2 are held
 }
 
 TEST_F(CoreGroupsTest, ANewGroupNeverRevivesTheRowsOfADeletedOne) {

@@ -175,6 +175,8 @@ TEST_F(TemplateFileTest, RefusedFilesShowTheMessageAndChangeNothing) {
       {"id zero, the number of no template", file("<group id=\"0\"/>"), "trelvane.filecantopen"},
       {"id negative", file("<group id=\"-4\"/>"), "trelvane.filecantopen"},
       {"id beyond int32", file("<group id=\"99999999999\"/>"), "trelvane.filecantopen"},
+      {"id above the highest a file carries", file("<group id=\"16777217\"/>"),
+       "trelvane.filecantopen"},
       {"id repeated", file(good + "<group id=\"1\" name=\"b\"/>"), "trelvane.filecantopen"},
       {"attribute given twice", file("<group id=\"1\" name=\"a\" name=\"b\"/>"),
        "trelvane.filecantopen"},
