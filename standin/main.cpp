@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
       absolute(options.plugins.empty() ? (executable_folder() / ".." / "plugins_x64").string()
                                        : options.plugins);
   if (options.today) setenv("KQ_TODAY", options.today->c_str(), 1);
+  // The plug-in draws from the process's one generator and never seeds it itself.
+  if (options.seed) std::srand(*options.seed);
   if (options.registry)
     setenv("KQ_REGISTRY", absolute(*options.registry).c_str(), 1);
   else if (std::getenv("KQ_REGISTRY") == nullptr)

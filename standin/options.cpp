@@ -105,6 +105,15 @@ bool parse_options(int argc, const char* const* argv, options_t& options, std::s
         return false;
       }
       options.today = text;
+    } else if (arg == "--seed") {
+      if (!value(text)) return false;
+      unsigned seed = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+      if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        error = "--seed needs a number from 0 to 4294967295, not \"" + text + "\"";
+        return false;
+      }
+      options.seed = seed;
     } else if (arg == "--registry") {
       if (!value(text)) return false;
       options.registry = text;
@@ -130,6 +139,8 @@ plays a scenario, then closes the main window and unloads the plug-in.
   --today yyyy.MM.dd     "today" for the plug-in (sets KQ_TODAY)
   --registry FILE        the registry file (sets KQ_REGISTRY; default when KQ_REGISTRY is
                          unset: DIR/../registry.txt)
+  --seed N               seeds the C library's random numbers, which give new statuses their
+                         colours (default: unseeded)
   --trace                write every host call to stderr as it happens
   --help                 this text
 

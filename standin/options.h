@@ -16,6 +16,7 @@ struct options_t {
   std::string language = "en";          // --language CODE
   std::optional<std::string> today;     // --today yyyy.MM.dd
   std::optional<std::string> registry;  // --registry FILE
+  std::optional<unsigned> seed;         // --seed N: the C library's random numbers
   bool trace = false;                   // --trace
   bool help = false;                    // --help
 };

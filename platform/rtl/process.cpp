@@ -12,6 +12,11 @@ std::function<void(int)>& exit_handler() {
   return handler;
 }
 
+std::function<int()>& random_source() {
+  static std::function<int()> source;
+  return source;
+}
+
 date_t& fixed_today() {
   static date_t date;
   return date;
@@ -45,6 +50,19 @@ date_t today() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-void set_today(date_t date) { fixed_today() = date; }
+void set_today(date_t date) {
+  fixed_today() = date;
+}
+
+int random_number() {
+  if (random_source()) return random_source()();
+  return std::rand();
+}
+
+std::function<int()> set_random_source(std::function<int()> source) {
+  std::function<int()> previous = std::move(random_source());
+  random_source() = std::move(source);
+  return previous;
+}
 
 }  // namespace platform

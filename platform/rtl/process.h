@@ -1,4 +1,5 @@
-// Process-wide seams: ending the process, and "today". Tests and the stand-in host replace them.
+// Process-wide seams: ending the process, "today" and the pseudo-random numbers. Tests and the
+// stand-in host replace them.
 #pragma once
 
 #include <functional>
@@ -22,5 +23,11 @@ struct date_t {
 date_t today();
 // Fixes "today"; std::nullopt-like reset with a zero date.
 void set_today(date_t date);
+
+// The next number of the C library's pseudo-random generator (0 to RAND_MAX), which nothing in
+// the library seeds; a test may put a source of its own in its place. Returns the previous
+// source; an empty source restores the C library's.
+int random_number();
+std::function<int()> set_random_source(std::function<int()> source);
 
 }  // namespace platform

@@ -238,6 +238,8 @@ TEST(QuillexStandinTest, BadCommandLinesExitWithCodeTwo) {
       {"--today", "2024.02.30"},
       {"--today", "24.2.3"},
       {"--language"},
+      {"--seed", "-1"},
+      {"--seed", "7x"},
       {"--trace=yes"},
       {"--unknown"},
       {"--scenario", "/nonexistent/test.scenario"},

@@ -106,7 +106,7 @@ TEST(OptionsTest, ReadsEveryOptionInBothForms) {
   const char* argv[] = {
       "--plugins", "/p",         "--scenario=s.txt", "--host-version", "5.-1",    "--language=de",
       "--today",   "2024.05.06", "--registry",       "r.txt",          "--trace", "--model",
-      "m.ifc"};
+      "m.ifc",     "--seed=12"};
   standin::options_t options;
   std::string error;
   ASSERT_TRUE(standin::parse_options(std::size(argv), argv, options, error)) << error;
@@ -119,6 +119,7 @@ TEST(OptionsTest, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(options.registry, "r.txt");
   EXPECT_TRUE(options.trace);
   EXPECT_EQ(options.model, "m.ifc");
+  EXPECT_EQ(options.seed, 12u);
 
   standin::options_t defaults;
   ASSERT_TRUE(standin::parse_options(0, argv, defaults, error));
@@ -127,6 +128,7 @@ TEST(OptionsTest, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(defaults.language, "en");
   EXPECT_FALSE(defaults.today.has_value());
   EXPECT_FALSE(defaults.trace);
+  EXPECT_FALSE(defaults.seed.has_value());
 }
 
 }  // namespace
