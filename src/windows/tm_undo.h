@@ -7,9 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 
 #include "kq_core/kq_core.h"
+#include "windows/undo_history.h"
 #include "winsys/winsys.h"
 
 // The message number minus WM_USER.
@@ -55,27 +56,11 @@ class tm_undo_target_t {
 bool make_tm_undo_rec(kq_core_t& core, winsys::UINT message, int32_t wparam, int32_t lparam,
                       tm_undo_rec_t& rec);
 
-// Takes record `rec` back (undo) or forward (redo) on the core and the target. On success the
-// record to push on the other stack is in `out` (types 2 and 5: a record of the state just
-// replaced); false when the step was refused, and the record is then dropped.
-bool apply_tm_undo_rec(kq_core_t& core, tm_undo_target_t& target, const tm_undo_rec_t& rec,
-                       bool undo, tm_undo_rec_t& out);
+// Takes record `rec` back (undo) or forward (redo) on the core and the target. Gives the record
+// to push on the other stack (types 2 and 5: a record of the state just replaced), or nothing
+// when the step was refused; the record is then dropped.
+std::optional<tm_undo_rec_t> apply_tm_undo_rec(kq_core_t& core, tm_undo_target_t& target,
+                                               const tm_undo_rec_t& rec, bool undo);
 
-// The two stacks of steps, newest at the back, without a depth limit.
-class tm_history_t {
- public:
-  // A new step: the redo stack is emptied.
-  void record(tm_undo_rec_t rec);
-  // Applies the newest step of the undo (redo) stack and moves it to the other stack; a refused
-  // step is dropped. False when the stack was empty or the step was refused.
-  bool undo(kq_core_t& core, tm_undo_target_t& target);
-  bool redo(kq_core_t& core, tm_undo_target_t& target);
-  void clear();
-  void clear_redo() { redo_stack.clear(); }
-
-  std::deque<tm_undo_rec_t> undo_stack;
-  std::deque<tm_undo_rec_t> redo_stack;
-
- private:
-  bool step(kq_core_t& core, tm_undo_target_t& target, bool undo);
-};
+// The templates window's two stacks.
+using tm_history_t = undo_history<tm_undo_rec_t>;

@@ -74,7 +74,7 @@ TEST_F(TmEditorTest, AddingStatusesUsesTheRandomColoursUpToTwenty) {
   EXPECT_EQ(ed().selected_row(), 3);
   EXPECT_EQ(ed().rec_text(), u"3 / 3");
   EXPECT_EQ(ed().actions(), (tm_actions_t{true, true, true, true, false, true}));
-  EXPECT_EQ(history.undo_stack.size(), 3u);
+  EXPECT_EQ(history.undo_stack().size(), 3u);
 
   for (int i = 3; i < 20; ++i) ed().add_status();
   EXPECT_EQ(core.templates[0].statuses.size(), 20u);
@@ -157,9 +157,9 @@ TEST_F(TmEditorTest, DeletingTheTemplateCommitsNothing) {
   ed().delete_template(true);
   EXPECT_EQ(sent(), (std::vector<std::string>{"1025 0 1"}));
   EXPECT_EQ(core.template_count(), 0);
-  ASSERT_EQ(history.undo_stack.size(), 1u);
-  EXPECT_EQ(history.undo_stack[0].snapshot.statuses[0].name, u"S1");
-  EXPECT_TRUE(history.undo_stack[0].expanded);
+  ASSERT_EQ(history.undo_stack().size(), 1u);
+  EXPECT_EQ(history.undo_stack()[0].snapshot.statuses[0].name, u"S1");
+  EXPECT_TRUE(history.undo_stack()[0].expanded);
 }
 
 TEST_F(TmEditorTest, ColourDialogStartsFromTheCellAndReportsBeforeRecolouring) {

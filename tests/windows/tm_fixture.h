@@ -128,8 +128,22 @@ class TmFixture : public ::testing::Test, public tm_undo_target_t {
   void refresh_name(int32_t t) override { refreshed_names.push_back(t); }
   void select_row(int32_t t, int32_t r) override { ed(t).select_row(r); }
 
-  bool undo() { return history.undo(core, *this); }
-  bool redo() { return history.redo(core, *this); }
+  // True when a step was taken; false when the stack was empty or the step refused (dropped).
+  bool undo() { return step(true); }
+  bool redo() { return step(false); }
+  bool step(bool undo) {
+    bool applied = false;
+    const auto apply = [&](tm_undo_rec_t rec) {
+      std::optional<tm_undo_rec_t> back = apply_tm_undo_rec(core, *this, rec, undo);
+      applied = back.has_value();
+      return back;
+    };
+    if (undo)
+      history.undo(apply);
+    else
+      history.redo(apply);
+    return applied;
+  }
 
   FakeHost fake;
   kq_core_t core;
