@@ -3,6 +3,8 @@
 // mark_element_missing statements) and once through plain sqlite3 doing the same work with
 // prepared statements in one transaction, each on a fresh copy of the shipped schema. Prints the
 // best of three rounds of each and their ratio (target: Tdm_sm within 3 times the plain time).
+// Then the refresh timer's tick on that group shown in the grid query, with nothing changed and
+// after another connection changed a row: the first must cost next to nothing beside the second.
 //
 //   kq_bench_status_db [path of empty_sdb.sql]
 #include <sqlite3.h>
@@ -33,7 +35,9 @@ using bench::clock_type;
 using bench::die;
 using bench::ms_since;
 
-std::string guid_of(int i) { return bench::guid_of(i, "3kq", 12345); }
+std::string guid_of(int i) {
+  return bench::guid_of(i, "3kq", 12345);
+}
 
 struct workload {
   std::map<ustring, element_t> elements;
@@ -60,7 +64,35 @@ void make_database(const std::string& path, const std::string& schema) {
   sqlite3_close(db);
 }
 
-double run_dm_sm(const std::string& path, const workload& w, size_t* grid_bytes, double* grid_ms) {
+// The refresh timer's tick on the open 100,000-row group: with nothing changed since the rows
+// were read, and after another connection changed one row (the rows are then read again).
+struct tick_times {
+  double unchanged_ms = 1e300;
+  double changed_ms = 1e300;
+};
+
+void time_ticks(Tdm_sm& dm, const std::string& path, tick_times* ticks) {
+  sqlite3* other = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    die("cannot open " + path);
+  for (int i = 0; i < 3; ++i) {
+    auto start = clock_type::now();
+    dm.timer_smTimer(nullptr);
+    ticks->unchanged_ms = std::min(ticks->unchanged_ms, ms_since(start));
+    const std::string update =
+        "UPDATE statuses SET st01_oper = 'crew " + std::to_string(i) + "' WHERE id = 7;";
+    if (sqlite3_exec(other, update.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      die(sqlite3_errmsg(other));
+    start = clock_type::now();
+    dm.timer_smTimer(nullptr);
+    ticks->changed_ms = std::min(ticks->changed_ms, ms_since(start));
+    if (dm.fdq_sm->RecordCount() != kElements) die("the tick lost rows");
+  }
+  sqlite3_close(other);
+}
+
+double run_dm_sm(const std::string& path, const workload& w, size_t* grid_bytes, double* grid_ms,
+                 tick_times* ticks) {
   Tdm_sm dm(nullptr, nullptr);
   if (!dm.open_database(platform::from_utf8(path))) die("Tdm_sm cannot open " + path);
   const auto start = clock_type::now();
@@ -79,6 +111,7 @@ double run_dm_sm(const std::string& path, const workload& w, size_t* grid_bytes,
   *grid_ms = ms_since(open_start);
   *grid_bytes = dm.fdq_sm->MemoryBytes();
   if (dm.fdq_sm->RecordCount() != kElements) die("the group does not show every row");
+  time_ticks(dm, path, ticks);
   dm.close_database();
   return elapsed;
 }
@@ -149,10 +182,11 @@ int main(int argc, char** argv) {
   const workload w = make_workload();
   double best_dm = 1e300, best_plain = 1e300, grid_ms = 0;
   size_t grid_bytes = 0;
+  tick_times ticks;
   for (int round = 0; round < kRounds; ++round) {
     make_database(dm_path, schema);
     make_database(plain_path, schema);
-    best_dm = std::min(best_dm, run_dm_sm(dm_path, w, &grid_bytes, &grid_ms));
+    best_dm = std::min(best_dm, run_dm_sm(dm_path, w, &grid_bytes, &grid_ms, &ticks));
     best_plain = std::min(best_plain, run_plain(plain_path, w));
   }
   const bool same = summary(dm_path) == summary(plain_path);
@@ -167,6 +201,11 @@ int main(int argc, char** argv) {
   std::printf("  ratio: %.2f (target: within 3)\n", best_dm / best_plain);
   std::printf("  the group's rows in the grid query: %.1f ms, %.1f MB held\n", grid_ms,
               static_cast<double>(grid_bytes) / (1024.0 * 1024.0));
+  std::printf("refresh timer on the %d-row group (best of %d ticks each)\n", kElements,
+              3 * kRounds);
+  std::printf("  tick, nothing changed:             %8.3f ms\n", ticks.unchanged_ms);
+  std::printf("  tick after another instance wrote: %8.3f ms\n", ticks.changed_ms);
+  std::printf("  ratio unchanged / changed: %.4f\n", ticks.unchanged_ms / ticks.changed_ms);
   if (!same) {
     std::printf("  the two databases differ\n");
     return 1;

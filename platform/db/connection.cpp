@@ -160,6 +160,19 @@ void TFDConnection::Rollback() {
   exec_all(db_, u"ROLLBACK;");
 }
 
+change_stamp TFDConnection::ChangeStamp() const {
+  change_stamp stamp;
+  if (db_ == nullptr) return stamp;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA data_version;", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW) {
+    stamp.data_version = sqlite3_column_int64(s, 0);
+    stamp.own_changes = sqlite3_total_changes64(db_);
+  }
+  sqlite3_finalize(s);
+  return stamp;
+}
+
 result TFDConnection::ExecSQL(platform::ustring_view sql) {
   if (db_ == nullptr) return result::failure(platform::ustring(sql), kNotConnected);
   return exec_all(db_, sql);

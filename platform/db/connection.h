@@ -32,6 +32,19 @@ class connection_user {
   virtual void connection_freed() = 0;
 };
 
+// What tells whether a database may have changed since a read: its data version, which moves
+// when another connection commits, and this connection's own count of changed rows, which moves
+// with every row it inserts, updates or deletes (also in a transaction rolled back later).
+struct change_stamp {
+  int64_t data_version = -1;  // -1: unknown
+  int64_t own_changes = -1;
+  // Equal only when both stamps are known: an unknown stamp may hide any change.
+  bool same_as(const change_stamp& other) const {
+    return data_version >= 0 && data_version == other.data_version &&
+           own_changes == other.own_changes;
+  }
+};
+
 class TFDConnection : public ui::TComponent {
  public:
   explicit TFDConnection(ui::TComponent* owner);
@@ -71,6 +84,9 @@ class TFDConnection : public ui::TComponent {
   // Ends one level and dooms the transaction; the outermost rolls back.
   void Rollback();
   bool InTransaction() const { return depth_ > 0; }
+
+  // The stamp now; unknown when the connection is closed or the version cannot be read.
+  change_stamp ChangeStamp() const;
 
   // Runs every statement of the text, discarding rows.
   result ExecSQL(platform::ustring_view sql);

@@ -327,8 +327,11 @@ result TFDQuery::Open() {
   if (Active()) return result::success();
   row_store store;
   std::vector<column_info> columns;
+  // Taken before the read: a commit that lands during the read then shows at the next check.
+  const change_stamp stamp = stamp_now();
   result r = fetch(store, columns);
   if (!r) return r;
+  read_stamp_ = stamp;
   build_fields(columns);
   store_ = std::move(store);
   ++generation_;
@@ -368,6 +371,7 @@ void TFDQuery::Close() {
   cached_.reset();
   cached_sql_.clear();
   ++generation_;
+  read_stamp_ = {};
   notify_active_changed();
 }
 
@@ -831,7 +835,9 @@ result TFDQuery::Refresh() {
   if (old_row >= 0) key = key_of(static_cast<uint32_t>(old_row));
   row_store store;
   std::vector<column_info> columns;
+  const change_stamp stamp = stamp_now();
   if (result r = fetch(store, columns); !r) return r;
+  read_stamp_ = stamp;
   build_fields(columns);
   store_ = std::move(store);
   ++generation_;
@@ -856,6 +862,14 @@ result TFDQuery::Refresh() {
   notify_dataset_changed();
   scrolled();
   return filter_result;
+}
+
+change_stamp TFDQuery::stamp_now() const {
+  return TrackChanges && connection_ != nullptr ? connection_->ChangeStamp() : change_stamp{};
+}
+
+bool TFDQuery::ChangedSinceRead() const {
+  return !Active() || !read_stamp_.same_as(stamp_now());
 }
 
 result TFDQuery::SetFilter(platform::ustring text) {

@@ -121,6 +121,13 @@ class TFDQuery : public ui::TComponent, public connection_user {
   result Post();
   void Cancel();
   result Refresh();
+  // While set, each opening and refresh first takes the connection's change stamp (one
+  // "PRAGMA data_version;"), so that ChangedSinceRead can tell.
+  bool TrackChanges = false;
+  // False only when neither another connection's commit nor a change made through this
+  // connection can have happened since the rows were last read (opened or refreshed): a refresh
+  // would then read the same rows. True on a closed dataset and without TrackChanges.
+  bool ChangedSinceRead() const;
 
   const platform::ustring& Filter() const { return filter_text_; }
   result SetFilter(platform::ustring text);
@@ -168,6 +175,8 @@ class TFDQuery : public ui::TComponent, public connection_user {
   };
 
   result fetch(row_store& store, std::vector<column_info>& columns) const;
+  // The connection's stamp when changes are tracked; unknown otherwise.
+  change_stamp stamp_now() const;
   void build_fields(const std::vector<column_info>& columns);
   int column_of(platform::ustring_view name) const;
   result parse_index(platform::ustring_view text, bool skip_unknown,
@@ -212,6 +221,7 @@ class TFDQuery : public ui::TComponent, public connection_user {
 
   row_store store_;
   uint64_t generation_ = 0;
+  change_stamp read_stamp_;     // the connection's stamp taken before the rows were last read
   std::vector<uint32_t> view_;  // store rows in view, in order
   size_t pos_ = 0;              // index into view_
   bool bof_ = true;

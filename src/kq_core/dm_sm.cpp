@@ -81,6 +81,7 @@ Tdm_sm::Tdm_sm(ui::TComponent* owner, host_api_t* api) : ui::TDataModule(owner),
   fdq_sm->SetConnection(fdc_sm);
   fdq_sm->SetSQL(u"SELECT * FROM statuses;");
   fdq_sm->SetKeyFields(u"id");
+  fdq_sm->TrackChanges = true;  // the timer re-reads the rows only after a change
   fdq_sm->BeforeInsert = [this](db::TFDQuery* ds, bool& abort) { fdq_smBeforeInsert(ds, abort); };
   fdq_sm->OnPostError = [this](db::TFDQuery* ds, const db::result& e, db::TDataAction& action) {
     fdq_smPostError(ds, e, action);
@@ -167,6 +168,9 @@ void Tdm_sm::timer_smTimer(ui::TObject* /*sender*/) {
   if (busy() || timer_halted || !fdq_sm->Active()) return;
   const db::TDataSetState state = fdq_sm->State();
   if (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) return;
+  // Re-reading a large group takes long: only when the table may have changed since the rows
+  // were read, by another instance's commit or by a write of this one.
+  if (!fdq_sm->ChangedSinceRead()) return;
   const db::result r = fdq_sm->Refresh();
   if (r) return;
   // One box, then no refresh by the timer until the rows are read again successfully.

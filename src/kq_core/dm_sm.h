@@ -16,8 +16,10 @@
 // the same action changed is refused (the row no longer matches what was read).
 //
 // The timer does nothing while the grid query is edited or inserted into, while any busy_t is
-// held (a plug-in operation, a row walk, a message box), and after a failed timer refresh until
-// the next successful opening or refresh of the grid query.
+// held (a plug-in operation, a row walk, a message box), after a failed timer refresh until
+// the next successful opening or refresh of the grid query, and when the database has not
+// changed since the grid rows were read (neither its data version nor the connection's own
+// change count moved).
 //
 // Thread: the host's UI thread. Owned by the core object; owns its components.
 #pragma once

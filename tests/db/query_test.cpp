@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,66 @@ TEST_F(DbQueryTest, ADisplayRecordIsReadWithoutMovingTheCursor) {
 
 // Regression: the columns were taken from the statement before its first step, which still
 // described the table as it was before another connection changed it.
+TEST_F(DbQueryTest, ATrackedQueryTellsWhetherTheTableMayHaveChangedSinceItsRowsWereRead) {
+  EXPECT_TRUE(q.ChangedSinceRead());  // closed
+  ASSERT_TRUE(q.Open());
+  EXPECT_TRUE(q.ChangedSinceRead());  // changes are not tracked: anything may have changed
+  q.Close();
+  q.TrackChanges = true;
+  ASSERT_TRUE(q.Open());
+
+  TFDQuery other{nullptr};
+  other.SetConnection(&connection);
+  other.SetKeyFields(u"id");
+  other.SetSQL(u"SELECT * FROM t ORDER BY id;");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool changed;
+  };
+  const Step steps[] = {
+      {"nothing happened", [] {}, false},
+      {"another dataset read the table", [&] { ASSERT_TRUE(other.Open()); }, false},
+      {"a statement that changes no row",
+       [&] { ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET n = 9 WHERE id = 99;")); }, false},
+      {"another connection committed", [&] { raw.exec("UPDATE t SET n = 7 WHERE id = 1;"); }, true},
+      {"this connection wrote",
+       [&] { ASSERT_TRUE(connection.ExecSQL(u"DELETE FROM t WHERE id = 5;")); }, true},
+      {"another dataset of this connection posted",
+       [&] {
+         ASSERT_TRUE(other.Refresh());
+         ASSERT_TRUE(other.Edit());
+         ASSERT_TRUE(other.FieldByName(u"note").SetAsString(u"z"));
+         ASSERT_TRUE(other.Post());
+       },
+       true},
+      {"a transaction of this connection rolled back",
+       [&] {
+         ASSERT_TRUE(connection.StartTransaction());
+         ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET n = 0;"));
+         connection.Rollback();
+       },
+       true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(q.Refresh());
+    EXPECT_FALSE(q.ChangedSinceRead());
+    step.act();
+    EXPECT_EQ(q.ChangedSinceRead(), step.changed);
+    EXPECT_EQ(q.ChangedSinceRead(), step.changed);  // asking changes nothing
+  }
+  // Reading the rows again takes the new stamp; closing forgets it.
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_FALSE(q.ChangedSinceRead());
+  q.Close();
+  EXPECT_TRUE(q.ChangedSinceRead());
+  ASSERT_TRUE(q.Open());
+  EXPECT_FALSE(q.ChangedSinceRead());
+  connection.Close();
+  EXPECT_TRUE(q.ChangedSinceRead());
+}
+
 TEST_F(DbQueryTest, ColumnsFollowATableChangedByAnotherConnection) {
   ASSERT_TRUE(q.Open());
   q.Close();

@@ -68,14 +68,16 @@ class DmSmFixture : public ::testing::Test {
     db.exec(read_text_file(std::string(KQ_SOURCE_DIR) + "/data/empty_sdb.sql"));
   }
 
-  // Records the text of every statement the module's connection runs from now on.
+  // Records the text of every statement the module's connection runs from now on, but for the
+  // grid query's checks of the data version.
   void trace_statements() {
     statements.clear();
     sqlite3_trace_v2(
         dm->fdc_sm->Handle(), SQLITE_TRACE_STMT,
         [](unsigned, void* ctx, void* p, void*) -> int {
-          static_cast<std::vector<std::string>*>(ctx)->push_back(
-              sqlite3_sql(static_cast<sqlite3_stmt*>(p)));
+          const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+          if (sql != "PRAGMA data_version;")
+            static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
           return 0;
         },
         &statements);

@@ -193,6 +193,39 @@ TEST_F(DmSmFailureTest, TheTimerRereadsTheGridRowsEveryTenSeconds) {
   EXPECT_TRUE(fake.boxes.empty());
 }
 
+TEST_F(DmSmFailureTest, TheTimerRereadsOnlyAfterAChangeByAnotherInstanceOrThisOne) {
+  ASSERT_NE(dm->open_group_rows(1, u"id", u"ASC"), 0);
+  trace_statements();
+  const auto reads = [this] {
+    const auto n = std::count_if(statements.begin(), statements.end(), [](const std::string& s) {
+      return s.rfind("SELECT * FROM statuses", 0) == 0;
+    });
+    statements.clear();
+    return n;
+  };
+  tick();
+  tick();
+  EXPECT_EQ(reads(), 0);  // nothing changed since the rows were read
+  raw->exec("INSERT INTO statuses (id, grp, tpl, guid) VALUES (30, 1, 2, 'n1');");
+  tick();
+  EXPECT_EQ(reads(), 1);  // another instance's commit shows at the next tick
+  EXPECT_EQ(dm->fdq_sm->RecordCount(), 4);
+  tick();
+  EXPECT_EQ(reads(), 0);
+  dm->purge_deleted_rows();  // a write of this instance that does not refresh the rows itself
+  tick();
+  EXPECT_EQ(reads(), 1);
+  // A post through the grid changes the table too: the next tick reads the rows once.
+  ASSERT_TRUE(dm->fdq_sm->Edit());
+  ASSERT_TRUE(dm->fdq_sm->FieldByName(u"st01_oper").SetAsString(u"crew"));
+  ASSERT_TRUE(dm->fdq_sm->Post());
+  statements.clear();
+  tick();
+  tick();
+  EXPECT_EQ(reads(), 1);
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
 TEST_F(DmSmFailureTest, NoTickWhileARowIsEditedOrTheModuleIsBusy) {
   ASSERT_NE(dm->open_group_rows(1, u"id", u"ASC"), 0);
   raw->exec("INSERT INTO statuses (id, grp, tpl, guid) VALUES (30, 1, 2, 'n1');");

@@ -70,14 +70,16 @@ class SmFixture : public ::testing::Test {
 
   void TearDown() override { platform::set_today({}); }
 
-  // Records the text of every statement the status module runs from now on.
+  // Records the text of every statement the status module runs from now on, but for the grid
+  // query's checks of the data version.
   void trace_statements() {
     statements.clear();
     sqlite3_trace_v2(
         core.dm_sm->fdc_sm->Handle(), SQLITE_TRACE_STMT,
         [](unsigned, void* ctx, void* p, void*) -> int {
-          static_cast<std::vector<std::string>*>(ctx)->push_back(
-              sqlite3_sql(static_cast<sqlite3_stmt*>(p)));
+          const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+          if (sql != "PRAGMA data_version;")
+            static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
           return 0;
         },
         &statements);
