@@ -16,6 +16,7 @@
 #include "windows/frm_rm.h"
 #include "windows/frm_sm.h"
 #include "windows/frm_tm.h"
+#include "winsys/input.h"
 
 using platform::ustring;
 
@@ -145,6 +146,23 @@ void handler(F&& body) noexcept {
   handler(0, [&] {
     body();
     return 0;
+  });
+}
+
+// The door of window events: every input the window system delivers to a window (clicks, keys,
+// choices, a modal loop's input, the paints after them) and every timer tick passes here. Input
+// gets the same barrier as the host callbacks and holds the refresh timer back while it runs; a
+// tick gets only the barrier, since the status refresh is itself a tick.
+void window_dispatch(winsys::dispatch_kind kind, winsys::HWND, winsys::dispatch_body body,
+                     void* context) noexcept {
+  guarded([&] {
+    if (kind == winsys::dispatch_kind::timer || state.core == nullptr ||
+        state.core->dm_sm == nullptr) {
+      body(context);
+      return;
+    }
+    Tdm_sm::busy_t busy(*state.core->dm_sm);
+    body(context);
   });
 }
 
@@ -386,11 +404,15 @@ void on_plugin_load(host_api_t* api, int32_t, winsys::HWND host_window) noexcept
     state.frm_sm = frm_sm.release();
     state.frm_rm = frm_rm.release();
     state.group_zero_built = false;
+    winsys::SetDispatchHook(window_dispatch);
   });
 }
 
 void on_plugin_unload() noexcept {
   guarded([&] {
+    // The library may be unloaded next: the window system must not call into it any more.
+    const winsys::dispatch_hook previous = winsys::SetDispatchHook(nullptr);
+    if (previous != window_dispatch) winsys::SetDispatchHook(previous);
     delete state.frm_rm;
     state.frm_rm = nullptr;
     delete state.frm_sm;

@@ -5,36 +5,10 @@
 #include <map>
 #include <memory>
 
+#include "winsys/internal.h"
+
 namespace winsys {
-namespace {
-
-struct window_rec {
-  uintptr_t id = 0;
-  std::u16string class_name;
-  std::u16string name;
-  std::u16string text;
-  HWND parent = nullptr;
-  HWND owner = nullptr;
-  bool visible = false;
-  bool enabled = true;
-  window_proc proc;
-};
-
-struct timer_rec {
-  HWND window = nullptr;
-  uintptr_t id = 0;
-  uint64_t interval = 0;
-  uint64_t due = 0;
-  timer_proc proc;
-};
-
-struct window_system {
-  uintptr_t next_id = 0x10000;
-  std::map<uintptr_t, std::unique_ptr<window_rec>> windows;  // ordered by id: creation order
-  message_box_handler box_handler;
-  std::vector<timer_rec> timers;
-  uint64_t now_ms = 0;
-};
+namespace detail {
 
 window_system& sys() {
   static window_system instance;
@@ -42,16 +16,65 @@ window_system& sys() {
 }
 
 window_rec* find(HWND handle) {
+  if (handle == nullptr) return nullptr;
   auto it = sys().windows.find(reinterpret_cast<uintptr_t>(handle));
   return it == sys().windows.end() ? nullptr : it->second.get();
 }
 
-HWND handle_of(const window_rec& rec) { return reinterpret_cast<HWND>(rec.id); }
-
 std::string narrow(std::u16string_view text) {
   std::string out;
-  for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
   return out;
+}
+
+}  // namespace detail
+
+using detail::find;
+using detail::handle_of;
+using detail::narrow;
+using detail::sys;
+using detail::timer_rec;
+using detail::window_rec;
+
+namespace {
+
+bool is_ancestor_or_self(HWND ancestor, HWND window) {
+  for (HWND w = window; w != nullptr; w = GetParent(w))
+    if (w == ancestor) return true;
+  return false;
+}
+
+// The focused window lost its right to the focus (hidden or disabled, itself or an ancestor).
+void drop_focus_if_inside(HWND window) {
+  HWND focus = sys().focus;
+  if (focus == nullptr || !is_ancestor_or_self(window, focus)) return;
+  sys().focus = nullptr;
+  ++sys().focus_changes;
+  SendMessageW(focus, WM_KILLFOCUS, 0, 0);
 }
 
 }  // namespace
@@ -73,6 +96,14 @@ void DestroyWindow(HWND window) {
   if (find(window) == nullptr) return;
   for (HWND child : ChildWindows(window)) DestroyWindow(child);
   SendMessageW(window, WM_DESTROY, 0, 0);
+  if (find(window) == nullptr) return;  // destroyed by its own WM_DESTROY
+  if (sys().focus == window) {
+    sys().focus = nullptr;
+    ++sys().focus_changes;
+  }
+  if (sys().mouse_window == window) sys().mouse_window = nullptr;
+  auto& pending = sys().paint_pending;
+  pending.erase(std::remove(pending.begin(), pending.end(), window), pending.end());
   auto& timers = sys().timers;
   timers.erase(std::remove_if(timers.begin(), timers.end(),
                               [&](const timer_rec& t) { return t.window == window; }),
@@ -104,7 +135,13 @@ HWND GetParent(HWND window) {
 }
 
 void ShowWindow(HWND window, bool visible) {
-  if (window_rec* rec = find(window)) rec->visible = visible;
+  window_rec* rec = find(window);
+  if (rec == nullptr || rec->visible == visible) return;
+  rec->visible = visible;
+  if (visible)
+    InvalidateRect(window);
+  else
+    drop_focus_if_inside(window);
 }
 
 bool IsWindowVisible(HWND window) {
@@ -113,7 +150,10 @@ bool IsWindowVisible(HWND window) {
 }
 
 void EnableWindow(HWND window, bool enabled) {
-  if (window_rec* rec = find(window)) rec->enabled = enabled;
+  window_rec* rec = find(window);
+  if (rec == nullptr || rec->enabled == enabled) return;
+  rec->enabled = enabled;
+  if (!enabled) drop_focus_if_inside(window);
 }
 
 bool IsWindowEnabled(HWND window) {
@@ -140,6 +180,40 @@ std::u16string GetWindowName(HWND window) {
   return rec != nullptr ? rec->name : std::u16string();
 }
 
+void SetWindowName(HWND window, std::u16string_view name) {
+  if (window_rec* rec = find(window)) rec->name = name;
+}
+
+void SetWindowBounds(HWND window, int left, int top, int width, int height) {
+  if (window_rec* rec = find(window)) rec->bounds = {left, top, left + width, top + height};
+}
+
+RECT GetWindowBounds(HWND window) {
+  window_rec* rec = find(window);
+  return rec != nullptr ? rec->bounds : RECT{};
+}
+
+bool IsWindowShowing(HWND window) {
+  if (find(window) == nullptr) return false;
+  for (HWND w = window; w != nullptr; w = GetParent(w))
+    if (!IsWindowVisible(w)) return false;
+  return true;
+}
+
+bool IsWindowEnabledTree(HWND window) {
+  if (find(window) == nullptr) return false;
+  for (HWND w = window; w != nullptr; w = GetParent(w))
+    if (!IsWindowEnabled(w)) return false;
+  return true;
+}
+
+HWND GetTopLevelWindow(HWND window) {
+  if (find(window) == nullptr) return nullptr;
+  HWND w = window;
+  while (GetParent(w) != nullptr) w = GetParent(w);
+  return w;
+}
+
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
   for (auto& [id, rec] : sys().windows)
@@ -163,7 +237,125 @@ HWND FindChildWindow(HWND parent, std::u16string_view name) {
   return nullptr;
 }
 
+HWND FindWindowByPath(std::u16string_view path) {
+  if (path.empty()) return nullptr;
+  const size_t slash = path.find(u'/');
+  const std::u16string_view first = path.substr(0, slash);
+  if (first.empty()) return nullptr;
+  HWND window = nullptr;
+  const std::vector<HWND> tops = TopLevelWindows();
+  for (HWND top : tops) {
+    if (GetWindowName(top) == first) {
+      window = top;
+      break;
+    }
+  }
+  if (window == nullptr) {
+    for (HWND top : tops) {
+      if (GetClassNameW(top) == first) {
+        window = top;
+        break;
+      }
+    }
+  }
+  size_t pos = slash;
+  while (window != nullptr && pos != std::u16string_view::npos) {
+    const size_t next = path.find(u'/', pos + 1);
+    const std::u16string_view part =
+        path.substr(pos + 1, next == std::u16string_view::npos ? next : next - pos - 1);
+    if (part.empty()) return nullptr;
+    window = FindChildWindow(window, part);
+    pos = next;
+  }
+  return window;
+}
+
+std::u16string GetWindowPath(HWND window) {
+  if (find(window) == nullptr) return {};
+  std::u16string path;
+  for (HWND w = window; w != nullptr; w = GetParent(w)) {
+    std::u16string part = GetWindowName(w);
+    if (part.empty() && GetParent(w) == nullptr) part = GetClassNameW(w);
+    path = path.empty() ? part : part + u"/" + path;
+  }
+  return path;
+}
+
+HWND SetFocus(HWND window) {
+  if (!IsWindowShowing(window) || !IsWindowEnabledTree(window)) return nullptr;
+  const HWND old = sys().focus;
+  if (old == window) return old;
+  const uint64_t stamp = ++sys().focus_changes;
+  // A window that is being told it loses the focus is not told again by a move its handler makes.
+  if (old != nullptr && old != sys().losing_focus) {
+    const HWND outer_losing = sys().losing_focus;
+    sys().losing_focus = old;
+    SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    sys().losing_focus = outer_losing;
+    // The handler moved the focus itself, or took the new window away: that move stands.
+    if (sys().focus_changes != stamp || !IsWindowShowing(window) || !IsWindowEnabledTree(window))
+      return nullptr;
+  }
+  sys().focus = window;
+  SendMessageW(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND GetFocus() {
+  return sys().focus;
+}
+
+int16_t GetKeyState(int virtual_key) {
+  return sys().keys_down.count(virtual_key) != 0 ? static_cast<int16_t>(-128) : 0;
+}
+
+void SetKeyState(int virtual_key, bool down) {
+  if (down)
+    sys().keys_down.insert(virtual_key);
+  else
+    sys().keys_down.erase(virtual_key);
+}
+
+void InvalidateRect(HWND window) {
+  if (find(window) == nullptr) return;
+  auto& pending = sys().paint_pending;
+  if (std::find(pending.begin(), pending.end(), window) == pending.end()) pending.push_back(window);
+}
+
+bool IsPaintPending(HWND window) {
+  const auto& pending = sys().paint_pending;
+  return std::find(pending.begin(), pending.end(), window) != pending.end();
+}
+
+void UpdateWindow(HWND window) {
+  if (!IsPaintPending(window) || !IsWindowShowing(window)) return;
+  auto& pending = sys().paint_pending;
+  pending.erase(std::remove(pending.begin(), pending.end(), window), pending.end());
+  SendMessageW(window, WM_PAINT, 0, 0);
+}
+
+// A paint may mark further windows; they are painted in the same run. A window is painted at
+// most once per run, so a paint that marks itself again waits for the next run.
+void RunPendingPaints() {
+  std::vector<HWND> painted;
+  for (;;) {
+    auto& pending = sys().paint_pending;
+    auto it = std::find_if(pending.begin(), pending.end(), [&](HWND w) {
+      return IsWindowShowing(w) && std::find(painted.begin(), painted.end(), w) == painted.end();
+    });
+    if (it == pending.end()) return;
+    const HWND window = *it;
+    pending.erase(it);
+    painted.push_back(window);
+    SendMessageW(window, WM_PAINT, 0, 0);
+  }
+}
+
 int MessageBoxW(HWND owner, std::u16string_view text, std::u16string_view caption, UINT flags) {
+  struct box_scope {
+    box_scope() { ++sys().box_depth; }
+    ~box_scope() { --sys().box_depth; }
+  } scope;
   if (sys().box_handler) return sys().box_handler(owner, text, caption, flags);
   std::fprintf(stderr, "[%s] %s\n", narrow(caption).c_str(), narrow(text).c_str());
   return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK;
@@ -196,8 +388,9 @@ bool KillTimer(HWND window, uintptr_t id) {
 }
 
 void advance_timers(uint64_t elapsed_ms) {
-  window_system& s = sys();
+  detail::window_system& s = sys();
   s.now_ms += elapsed_ms;
+  if (s.box_depth > 0 || !s.modal_windows.empty()) return;
   // Collect the due timers first: a timer procedure may set or kill timers.
   std::vector<std::pair<HWND, uintptr_t>> due;
   std::vector<const timer_rec*> order;
@@ -213,7 +406,7 @@ void advance_timers(uint64_t elapsed_ms) {
     if (it == s.timers.end()) continue;
     it->due = s.now_ms + it->interval;
     timer_proc proc = it->proc;
-    if (proc) proc();
+    if (proc) detail::dispatch(dispatch_kind::timer, window, proc);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "rtl/process.h"
 #include "support/fake_host.h"
 #include "windows/frm_gm.h"
+#include "winsys/input.h"
 
 namespace {
 
@@ -239,6 +240,44 @@ TEST_F(StartUpTest, EntryPointsAfterUnloadReturnTheirDefaults) {
   EXPECT_EQ(on_drop(), 0);
   on_model_save_v2();
   EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(StartUpTest, WindowInputPassesTheBarrierWithTheRefreshHeld) {
+  FakeHost fake;
+  fake.texts["trelvane.error"] = u"Error";
+  on_plugin_load(fake.api(), 0, host_window);
+  bool fail = true;
+  std::vector<bool> busy_seen;
+  winsys::HWND w = winsys::CreateWindowW(u"TTest", u"probe", nullptr,
+                                         [&](winsys::UINT m, winsys::WPARAM, winsys::LPARAM) {
+                                           if (m == winsys::WM_LBUTTONUP) {
+                                             const kq_core_t* core = kq::module_state().core;
+                                             if (core != nullptr)
+                                               busy_seen.push_back(core->dm_sm->busy());
+                                             if (fail)
+                                               throw std::runtime_error("window handler failed");
+                                           }
+                                           return winsys::LRESULT{1};
+                                         });
+  winsys::ShowWindow(w, true);
+  winsys::Click(w);
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(fake.boxes[0].title, u"Error");
+  EXPECT_EQ(fake.boxes[0].text, u"window handler failed");
+  EXPECT_EQ(fake.boxes[0].flags, 16u);
+  fail = false;
+  EXPECT_EQ(winsys::Click(w), winsys::input_status::ok);  // the plug-in keeps working
+  EXPECT_EQ(busy_seen, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(kq::module_state().core->dm_sm->busy());
+  EXPECT_EQ(fake.boxes.size(), 1u);
+
+  // After unload the window system no longer calls into the library.
+  on_plugin_unload();
+  fail = true;
+  winsys::Click(w);
+  EXPECT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(winsys::TakeNotes().size(), 1u);
+  winsys::DestroyWindow(w);
 }
 
 TEST_F(StartUpTest, PluginRecordTextsStayReadable) {

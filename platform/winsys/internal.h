@@ -1,0 +1,72 @@
+// The window system's state, shared by its source files; not part of its interface.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "winsys/input.h"
+#include "winsys/winsys.h"
+
+namespace winsys::detail {
+
+struct window_rec {
+  uintptr_t id = 0;
+  std::u16string class_name;
+  std::u16string name;
+  std::u16string text;
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  bool visible = false;
+  bool enabled = true;
+  RECT bounds;
+  window_proc proc;
+};
+
+struct timer_rec {
+  HWND window = nullptr;
+  uintptr_t id = 0;
+  uint64_t interval = 0;
+  uint64_t due = 0;
+  timer_proc proc;
+};
+
+struct window_system {
+  uintptr_t next_id = 0x10000;
+  std::map<uintptr_t, std::unique_ptr<window_rec>> windows;  // ordered by id: creation order
+  message_box_handler box_handler;
+  int box_depth = 0;
+  std::vector<timer_rec> timers;
+  uint64_t now_ms = 0;
+
+  HWND focus = nullptr;
+  uint64_t focus_changes = 0;
+  HWND losing_focus = nullptr;  // the window whose WM_KILLFOCUS runs  // counts focus moves, so a
+                                // move made inside WM_KILLFOCUS shows
+  std::set<int> keys_down;
+  std::vector<HWND> paint_pending;  // in marking order, no duplicates
+  HWND mouse_window = nullptr;      // the window the last mouse message went to
+
+  dispatch_hook hook = nullptr;
+  int dispatch_depth = 0;
+  std::vector<std::function<void()>> after_dispatch;
+
+  std::vector<std::vector<modal_step>> modal_queue;
+  std::vector<HWND> modal_windows;  // running modal loops, innermost last; null for a dialog
+  std::vector<std::u16string> notes;
+};
+
+window_system& sys();
+window_rec* find(HWND handle);
+inline HWND handle_of(const window_rec& rec) {
+  return reinterpret_cast<HWND>(rec.id);
+}
+std::string narrow(std::u16string_view text);
+void note(std::u16string text);
+std::u16string widen_ascii(const char* text);
+// Runs the body as one dispatch of the given kind through the hook; exceptions become notes.
+void dispatch(dispatch_kind kind, HWND window, const std::function<void()>& body);
+
+}  // namespace winsys::detail
