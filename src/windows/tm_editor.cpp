@@ -273,7 +273,7 @@ void tm_editor_t::key_press() {
   name_committed_ = false;
 }
 
-void tm_editor_t::edit_text(const ustring& text) {
-  if (row_ < 1 || row_ >= row_count()) return;
-  cells_[static_cast<size_t>(row_)][1] = text;
+void tm_editor_t::edit_text(int32_t c, int32_t r, const ustring& text) {
+  if (c != 1 || r < 1 || r >= row_count()) return;
+  cells_[static_cast<size_t>(r)][1] = text;
 }

@@ -108,11 +108,11 @@ class tm_editor_t {
   // Grid events. select_cell: the grid moves to cell (c, r). mouse_down: after the grid has
   // moved; a left click in admin mode opens the name editor (column 1) or the colour dialog
   // (column 2) of a status row. key_press: a key reached the grid or its editor. edit_text: the
-  // in-place editor's text changed.
+  // in-place editor changed the text of cell (c, r); only name cells of status rows take it.
   void select_cell(int32_t c, int32_t r);
   void mouse_down(bool left_button, int32_t c, int32_t r);
   void key_press();
-  void edit_text(const platform::ustring& text);
+  void edit_text(int32_t c, int32_t r, const platform::ustring& text);
   // Closes the in-place editor and hands a pending status name to the core: one
   // WM_TM_STATUS_CHANGE, then the rename. Nothing unless a name edit of a status is pending.
   void commit_pending_edit();

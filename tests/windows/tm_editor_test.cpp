@@ -98,7 +98,7 @@ TEST_F(TmEditorTest, ATypedNameStaysPendingUntilTheCellIsLeft) {
   EXPECT_EQ(ed().rec_text(), u"2 / 3");
   for (const char16_t* text : {u"D", u"DO", u"DONE"}) {
     ed().key_press();
-    ed().edit_text(text);
+    ed().edit_text(1, 2, text);
   }
   EXPECT_FALSE(ed().name_committed());
   EXPECT_EQ(names()[1], u"S2");
@@ -132,7 +132,7 @@ TEST_F(TmEditorTest, EveryActionCommitsAPendingNameFirst) {
     ed().select_cell(1, 2);
     ed().mouse_down(true, 1, 2);
     ed().key_press();
-    ed().edit_text(u"X");
+    ed().edit_text(1, 2, u"X");
     action(ed());
     ASSERT_FALSE(messages.empty()) << name;
     EXPECT_EQ(sent()[0], "1029 0 1") << name;
@@ -153,7 +153,7 @@ TEST_F(TmEditorTest, DeletingTheTemplateCommitsNothing) {
   ed().select_cell(1, 1);
   ed().mouse_down(true, 1, 1);
   ed().key_press();
-  ed().edit_text(u"LOST");
+  ed().edit_text(1, 1, u"LOST");
   ed().delete_template(true);
   EXPECT_EQ(sent(), (std::vector<std::string>{"1025 0 1"}));
   EXPECT_EQ(core.template_count(), 0);

@@ -41,7 +41,7 @@ TEST_F(TmUndoTest, EachStatusStepUndoesAndRedoes) {
        [](TmUndoTest& f) {
          f.ed().mouse_down(true, 1, 2);
          f.ed().key_press();
-         f.ed().edit_text(u"MID");
+         f.ed().edit_text(1, 2, u"MID");
          f.ed().select_cell(1, 2);
        },
        {{u"S1", u"MID", u"S3"}, {255, 0x123456, 0xFF0000}, 2}},
