@@ -6,6 +6,12 @@
 // Then the refresh timer's tick on that group shown in the grid query, with nothing changed and
 // after another connection changed a row: the first must cost next to nothing beside the second.
 //
+// Then the status manager's side: a 100,000-element group is chosen (its rows inserted, opened
+// by name, the columns of a four-status template built and fitted) beside plain sqlite3
+// inserting the same rows and reading them back into memory in the same order; and the opened
+// rows sorted by name (descending, the order a header click gives) beside std::stable_sort of
+// the same names. Target: each within 3 times its baseline.
+//
 //   kq_bench_status_db [path of empty_sdb.sql]
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -23,6 +29,9 @@
 
 #include "bench_common.h"
 #include "kq_core/dm_sm.h"
+#include "kq_core/kq_core.h"
+#include "windows/sm_columns.h"
+#include "windows/sm_rows.h"
 
 namespace {
 
@@ -170,6 +179,94 @@ std::string summary(const std::string& path) {
   return out;
 }
 
+// ---- the status manager: choosing the group and sorting it ----
+
+struct open_times {
+  double open_ms = 1e300;  // rows inserted, opened, columns built
+  double sort_ms = 1e300;
+};
+
+// The columns the window builds for the group's template, fitted to a 1000-pixel scroll box.
+size_t build_columns(const template_t& t) {
+  sm::bits_t visible, ascending;
+  sm::prepare_group_bits(visible, ascending, sm::column_count(t));
+  const auto columns =
+      sm::status_columns(t, visible, [](const char* key) { return platform::from_utf8(key); });
+  const sm::fit_t fit = sm::fit_columns({sm::shown_statuses(t), 0, 1000, 1000, 1}, visible);
+  return columns.size() + fit.header_widths.size();
+}
+
+open_times run_status_manager(const std::string& path, const workload& w,
+                              std::vector<ustring>* sorted_names) {
+  kq_core_t core(nullptr);
+  if (!core.dm_sm->open_database(platform::from_utf8(path))) die("the core cannot open " + path);
+  core.db_open = 1;
+  core.groups.push_back(group_t{});
+  core.groups.push_back(group_t{kGroup, 0, u"Group", w.elements});
+  core.templates.push_back(
+      {1, u"T", {{255, u"Planned"}, {65280, u"Started"}, {16711680, u"Done"}, {0, u"Checked"}}});
+  open_times t;
+  const auto start = clock_type::now();
+  sm::open_group(core, kGroup);
+  if (build_columns(core.templates[0]) != 16 + 17) die("the columns were not built");
+  t.open_ms = ms_since(start);
+  db::TFDQuery& q = *core.get_status_query();
+  if (q.RecordCount() != kElements) die("the group does not show every row");
+  const auto sort_start = clock_type::now();
+  core.sort_rows(u"name", u"D");
+  q.First();
+  t.sort_ms = ms_since(sort_start);
+  sorted_names->clear();
+  for (; !q.Eof(); q.Next()) sorted_names->push_back(q.FieldByName(u"name").AsString());
+  core.dm_sm->close_database();
+  return t;
+}
+
+// Plain sqlite3: the same rows inserted, then read back by name into memory, every column kept
+// as the query keeps it.
+double run_plain_open(const std::string& path, const workload& w,
+                      std::vector<std::vector<std::string>>* rows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    die("cannot open " + path);
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE;", nullptr, nullptr,
+               nullptr);
+  const auto start = clock_type::now();
+  sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO statuses (grp, guid, type, name) VALUES (?, ?, ?, ?);", -1,
+                     &insert, nullptr);
+  for (int i = 0; i < kElements; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    sqlite3_bind_int(insert, 1, kGroup);
+    sqlite3_bind_text(insert, 2, w.guids[k].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, w.types[k].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 4, w.names[k].c_str(), -1, SQLITE_STATIC);
+    if (sqlite3_step(insert) != SQLITE_DONE) die(sqlite3_errmsg(db));
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+  sqlite3_stmt* read = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM statuses WHERE deleted >= 0 AND grp = 1 ORDER BY name ASC;",
+                     -1, &read, nullptr);
+  rows->clear();
+  const int columns = sqlite3_column_count(read);
+  while (sqlite3_step(read) == SQLITE_ROW) {
+    std::vector<std::string> row(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      const unsigned char* text = sqlite3_column_text(read, c);
+      if (text != nullptr) row[static_cast<size_t>(c)] = reinterpret_cast<const char*>(text);
+    }
+    rows->push_back(std::move(row));
+  }
+  sqlite3_finalize(read);
+  const double elapsed = ms_since(start);
+  sqlite3_close(db);
+  if (rows->size() != static_cast<size_t>(kElements)) die("plain: not every row read");
+  return elapsed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +287,30 @@ int main(int argc, char** argv) {
     best_plain = std::min(best_plain, run_plain(plain_path, w));
   }
   const bool same = summary(dm_path) == summary(plain_path);
+
+  // The status manager's group.
+  open_times best_sm;
+  double best_plain_open = 1e300, best_stable_sort = 1e300;
+  std::vector<ustring> sm_sorted, plain_sorted;
+  std::vector<std::vector<std::string>> plain_rows;
+  for (int round = 0; round < kRounds; ++round) {
+    make_database(dm_path, schema);
+    make_database(plain_path, schema);
+    const open_times t = run_status_manager(dm_path, w, &sm_sorted);
+    best_sm.open_ms = std::min(best_sm.open_ms, t.open_ms);
+    best_sm.sort_ms = std::min(best_sm.sort_ms, t.sort_ms);
+    best_plain_open = std::min(best_plain_open, run_plain_open(plain_path, w, &plain_rows));
+    // The baseline sort: the same names in the opened order, stable, descending by code unit.
+    std::vector<ustring> names;
+    names.reserve(plain_rows.size());
+    for (const auto& row : plain_rows) names.push_back(platform::from_utf8(row[5]));
+    const auto sort_start = clock_type::now();
+    std::stable_sort(names.begin(), names.end(),
+                     [](const ustring& a, const ustring& b) { return b < a; });
+    best_stable_sort = std::min(best_stable_sort, ms_since(sort_start));
+    plain_sorted = std::move(names);
+  }
+  const bool same_order = sm_sorted == plain_sorted;
   std::filesystem::remove_all(folder);
 
   std::printf("status database: %d rows created, %d marked missing (best of %d rounds)\n",
@@ -206,8 +327,23 @@ int main(int argc, char** argv) {
   std::printf("  tick, nothing changed:             %8.3f ms\n", ticks.unchanged_ms);
   std::printf("  tick after another instance wrote: %8.3f ms\n", ticks.changed_ms);
   std::printf("  ratio unchanged / changed: %.4f\n", ticks.unchanged_ms / ticks.changed_ms);
+  std::printf("status manager: a group of %d elements chosen, then sorted by name\n", kElements);
+  std::printf("  chosen (rows inserted, opened, columns built):                 %8.1f ms\n",
+              best_sm.open_ms);
+  std::printf("  plain sqlite3 (same rows inserted, read back by name):         %8.1f ms\n",
+              best_plain_open);
+  std::printf("  ratio: %.2f (target: within 3)\n", best_sm.open_ms / best_plain_open);
+  std::printf("  sorted by name, descending (in-memory order of the query):     %8.1f ms\n",
+              best_sm.sort_ms);
+  std::printf("  std::stable_sort of the same names:                            %8.1f ms\n",
+              best_stable_sort);
+  std::printf("  ratio: %.2f (target: within 3)\n", best_sm.sort_ms / best_stable_sort);
   if (!same) {
     std::printf("  the two databases differ\n");
+    return 1;
+  }
+  if (!same_order) {
+    std::printf("  the two sorted orders differ\n");
     return 1;
   }
   return 0;
