@@ -281,12 +281,16 @@ void press_key(int vk, char16_t typed) {
   if ((focus = GetFocus()) != nullptr) SendMessageW(focus, WM_KEYUP, static_cast<WPARAM>(vk), 0);
 }
 
-bool valid_date(int year, int month, int day) {
+}  // namespace
+
+bool detail::valid_date(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
+
+namespace {
 
 input_status answered(LRESULT result) {
   return result != 0 ? input_status::ok : input_status::refused;
@@ -381,7 +385,7 @@ input_status ChooseItemText(HWND window, std::u16string_view text) {
 }
 
 input_status PickDate(HWND window, int year, int month, int day) {
-  if (!valid_date(year, month, day)) return input_status::bad_input;
+  if (!detail::valid_date(year, month, day)) return input_status::bad_input;
   return deliver(window, [&] {
     const WPARAM packed = static_cast<WPARAM>(year * 10000 + month * 100 + day);
     return answered(SendMessageW(window, WM_KQ_PICK_DATE, packed, 0));

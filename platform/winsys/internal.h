@@ -66,6 +66,8 @@ inline HWND handle_of(const window_rec& rec) {
 std::string narrow(std::u16string_view text);
 void note(std::u16string text);
 std::u16string widen_ascii(const char* text);
+// Whether the date exists in the Gregorian calendar, years 1 to 9999.
+bool valid_date(int year, int month, int day);
 // Runs the body as one dispatch of the given kind through the hook; exceptions become notes.
 void dispatch(dispatch_kind kind, HWND window, const std::function<void()>& body);
 
