@@ -12,6 +12,8 @@
 
 #include "rtl/ustring.h"
 #include "viewer.h"
+#include "window_input.h"
+#include "winsys/kq_winsys.h"
 #include "winsys/winsys.h"
 #include "zip_container.h"
 
@@ -21,7 +23,8 @@ namespace {
 // What `print` shows: topics without an argument, then topics that need one.
 constexpr std::string_view kPrintTopics[] = {
     "toolbar", "trace", "boxes", "dialogs", "windows", "menu", "objects", "selection", "model"};
-constexpr std::string_view kPrintTopicsWithArgument[] = {"object", "archive", "file", "folder"};
+constexpr std::string_view kPrintTopicsWithArgument[] = {"object", "archive", "file", "folder",
+                                                          "control"};
 constexpr uintmax_t kMaxPrintedFile = 1 << 20;
 
 std::string_view trim(std::string_view text) {
@@ -122,10 +125,15 @@ std::optional<std::string> check(const command_t& command) {
       if (rest.empty()) return "print " + std::string(topic) + " needs an argument";
     } else if (!is_one_of(arg, kPrintTopics)) {
       return "print needs toolbar, trace, boxes, dialogs, windows, menu, objects, selection, "
-             "model, object <guid>, archive <path>, file <path> or folder <path>";
+             "model, object <guid>, archive <path>, file <path>, folder <path> or control <path>";
     }
   } else if (verb == "touch" || verb == "wait") {
     if (arg.empty()) return verb + " needs a path";
+  } else if (verb == "window" || verb == "modal") {
+    window_input_t input;
+    return parse_window_input(arg, verb == "modal", input);
+  } else if (verb == "picture") {
+    if (words(arg).size() != 2) return "picture needs a window path and a file";
   } else if (verb == "pass") {
     int32_t seconds = 0;
     if (!parse_id(arg, seconds) || seconds < 0) return "pass needs a number of seconds";
@@ -253,13 +261,89 @@ bool scenario_t::parse(std::string_view text, std::string name, std::string fold
 
 bool scenario_runner::run(const scenario_t& scenario) {
   for (const command_t& command : scenario.commands()) {
-    if (std::optional<std::string> problem = run_command(scenario, command)) {
+    std::optional<std::string> problem = run_command(scenario, command);
+    print_notes();
+    if (problem) {
+      end_modal_batch();
       out_ << std::flush;
       err_ << scenario.name() << ":" << command.line << ": " << *problem << '\n';
       return false;
     }
   }
+  end_modal_batch();
   return true;
+}
+
+void scenario_runner::end_modal_batch() {
+  if (!recording_modal_) return;
+  kq_ws_queue_end();
+  recording_modal_ = false;
+}
+
+void scenario_runner::print_notes() {
+  const size_t length = kq_ws_notes(nullptr, 0);
+  if (length == 0) return;
+  std::string notes(length, '\0');
+  kq_ws_notes(notes.data(), length + 1);
+  kq_ws_clear_notes();
+  std::istringstream lines(notes);
+  for (std::string line; std::getline(lines, line);) out_ << "winsys: " << line << '\n';
+}
+
+std::optional<std::string> scenario_runner::window_input(const std::string& argument, bool modal) {
+  window_input_t input;
+  if (std::optional<std::string> problem = parse_window_input(argument, modal, input))
+    return problem;
+  if (modal) {
+    if (input.action == "next") {
+      end_modal_batch();
+      return std::nullopt;
+    }
+    if (!recording_modal_) {
+      kq_ws_queue_begin();
+      recording_modal_ = true;
+    }
+  }
+  const int status = send_window_input(input);
+  switch (status) {
+    case KQ_WS_OK:
+      return std::nullopt;
+    case KQ_WS_NO_WINDOW:
+      return "no window " + input.path;
+    case KQ_WS_DISABLED:
+    case KQ_WS_BLOCKED:
+    case KQ_WS_REFUSED:
+      // The user's input did nothing, as a real window ignores it; the scenario goes on.
+      out_ << "window " << input.action << ' ' << input.path << ": " << kq_ws_status_text(status)
+           << '\n';
+      return std::nullopt;
+    default:
+      return std::string("window ") + input.action + ": " + kq_ws_status_text(status);
+  }
+}
+
+std::optional<std::string> scenario_runner::print_control(const std::string& path) {
+  const size_t length = kq_ws_control_state(path.c_str(), nullptr, 0);
+  if (length == 0) return "no window " + path;
+  std::string state(length, '\0');
+  kq_ws_control_state(path.c_str(), state.data(), length + 1);
+  out_ << "control " << path << ":\n";
+  std::istringstream lines(state);
+  for (std::string line; std::getline(lines, line);) out_ << "  " << line << '\n';
+  return std::nullopt;
+}
+
+std::optional<std::string> scenario_runner::picture(const scenario_t& scenario,
+                                                    const std::string& argument) {
+  const std::vector<std::string_view> parts = words(argument);
+  const std::string window(parts[0]);
+  const std::string file = resolve(scenario, std::string(parts[1]));
+  const int status = kq_ws_picture(window.c_str(), file.c_str());
+  if (status == KQ_WS_NO_WINDOW) return "no window " + window;
+  if (status == KQ_WS_BAD_INPUT) return "picture needs a top-level window, not " + window;
+  if (status != KQ_WS_OK) return "cannot write the picture " + std::string(parts[1]);
+  out_ << "picture " << window << " -> " << parts[1] << '\n';
+  return std::nullopt;
 }
 
 std::optional<std::string> scenario_runner::run_command(const scenario_t& scenario,
@@ -267,6 +351,8 @@ std::optional<std::string> scenario_runner::run_command(const scenario_t& scenar
   const std::string& verb = command.verb;
   const std::string& arg = command.argument;
   std::optional<std::string> problem;
+  // A run of `modal` lines is one batch: any other command closes it.
+  if (verb != "modal") end_modal_batch();
   auto result = [](const action_result_t& r) -> std::optional<std::string> {
     if (r.kind == action_result_t::failed) return r.message;
     return std::nullopt;
@@ -303,6 +389,11 @@ std::optional<std::string> scenario_runner::run_command(const scenario_t& scenar
     if (topic == "archive") problem = print_archive(scenario, std::string(rest));
     if (topic == "file") problem = print_file(scenario, std::string(rest));
     if (topic == "folder") problem = print_folder(scenario, std::string(rest));
+    if (topic == "control") problem = print_control(std::string(rest));
+  } else if (verb == "window" || verb == "modal") {
+    problem = window_input(arg, verb == "modal");
+  } else if (verb == "picture") {
+    problem = picture(scenario, arg);
   } else if (verb == "echo") {
     out_ << arg << '\n';
   } else if (verb == "pass") {
@@ -588,6 +679,13 @@ void scenario_runner::print_windows() {
          << quote(winsys::GetWindowTextW(window)) << ", owner "
          << describe(winsys::GetWindowOwner(window)) << ", "
          << (winsys::IsWindowVisible(window) ? "visible" : "hidden") << '\n';
+    // Its controls, as the window system lists them, below it.
+    const std::string path = platform::to_utf8(winsys::GetWindowPath(window));
+    const size_t length = kq_ws_list(path.c_str(), nullptr, 0);
+    std::string controls(length, '\0');
+    kq_ws_list(path.c_str(), controls.data(), length + 1);
+    std::istringstream lines(controls);
+    for (std::string line; std::getline(lines, line);) out_ << "    " << line << '\n';
   }
 }
 

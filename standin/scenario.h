@@ -17,6 +17,10 @@
 //   print toolbar|trace|boxes|dialogs|windows|menu|objects|selection|model
 //   print object <guid|#N>
 //   print archive|file|folder <path>
+//   print control <path>       a control's state, as the window system tells it
+//   window <input>             input to a window by path (see window_input.h)
+//   modal <input>              input queued for the next modal window or dialog
+//   picture <window> <file>    a PNG picture of a top-level window
 //   echo <text>
 //
 // A relative path (model, dialog answer, printed file) is taken from the scenario file's folder.
@@ -95,12 +99,20 @@ class scenario_runner {
   void print_boxes();
   void print_dialogs();
   void print_windows();
+  std::optional<std::string> print_control(const std::string& path);
+  std::optional<std::string> window_input(const std::string& argument, bool modal);
+  std::optional<std::string> picture(const scenario_t& scenario, const std::string& argument);
+  // Queues the batch of `modal` lines being recorded, if any.
+  void end_modal_batch();
+  // Prints the window system's notes since the previous command, as "winsys: <note>" lines.
+  void print_notes();
 
   viewer_t& viewer_;
   std::ostream& out_;
   std::ostream& err_;
   size_t boxes_printed_ = 0;
   size_t dialogs_printed_ = 0;
+  bool recording_modal_ = false;
 };
 
 }  // namespace standin
