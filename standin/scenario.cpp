@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view kPrintTopics[] = {
     "toolbar", "trace", "boxes", "dialogs", "windows", "menu", "objects", "selection", "model"};
 constexpr std::string_view kPrintTopicsWithArgument[] = {"object", "archive", "file", "folder",
-                                                          "control"};
+                                                         "control"};
 constexpr uintmax_t kMaxPrintedFile = 1 << 20;
 
 std::string_view trim(std::string_view text) {

@@ -123,9 +123,9 @@ std::optional<std::string> parse_window_input(std::string_view text, bool modal,
     }
     return "modal answer needs ok, ok <colour> or cancel";
   }
-  static const std::string_view kActions[] = {"click", "down",  "up",    "move",
-                                              "key",   "type",  "choose", "date",
-                                              "popup", "close", "focus", "scroll", "resize"};
+  static const std::string_view kActions[] = {"click", "down",   "up",    "move",  "key",
+                                              "type",  "choose", "date",  "popup", "close",
+                                              "focus", "scroll", "resize"};
   bool known = false;
   for (std::string_view a : kActions) known = known || a == action;
   if (!known) {
@@ -139,11 +139,12 @@ std::optional<std::string> parse_window_input(std::string_view text, bool modal,
   const std::string what = verb + " " + input.action + ": ";
 
   if (action == "click" || action == "down" || action == "up" || action == "move") {
-    if (auto problem = parse_mouse_options(options, action != "move", input)) return what + *problem;
+    if (auto problem = parse_mouse_options(options, action != "move", input))
+      return what + *problem;
     if (action == "move" && input.x == KQ_WS_CENTRE) return what + "needs at X Y";
   } else if (action == "key") {
-    if (options.size() != 1 || kq_ws_parse_key(std::string(options[0]).c_str(), &input.key,
-                                               &input.modifiers) == 0)
+    if (options.size() != 1 ||
+        kq_ws_parse_key(std::string(options[0]).c_str(), &input.key, &input.modifiers) == 0)
       return what + "needs one key such as Enter, Esc, Tab, F2, Down, shift+F2 or ctrl+A";
   } else if (action == "type") {
     bool quoted = false;

@@ -33,7 +33,7 @@ struct window_input_t {
   int modifiers = 0;  // kq_ws_modifier flags
   int x;              // KQ_WS_CENTRE when not given
   int y;
-  int key = 0;  // virtual key
+  int key = 0;       // virtual key
   std::string text;  // typed text, item text, popup item, answer text
   int index = -1;    // choose by index when >= 0
   int year = 0, month = 0, day = 0;

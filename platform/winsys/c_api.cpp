@@ -1,6 +1,4 @@
 // The C interface over the window system's C++ interface (see kq_winsys.h).
-#include "winsys/kq_winsys.h"
-
 #include <cstring>
 #include <exception>
 #include <string>
@@ -8,6 +6,7 @@
 
 #include "winsys/input.h"
 #include "winsys/internal.h"
+#include "winsys/kq_winsys.h"
 #include "winsys/winsys.h"
 
 namespace winsys {
@@ -20,7 +19,11 @@ std::u16string widen(const char* text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p != 0) {
     uint32_t c = *p;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    int extra = c < 0x80           ? 0
+                : (c >> 5) == 0x6  ? 1
+                : (c >> 4) == 0xE  ? 2
+                : (c >> 3) == 0x1E ? 3
+                                   : -1;
     if (extra < 0) {
       out.push_back(0xFFFD);
       ++p;
@@ -162,7 +165,9 @@ bool starts_nocase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equals_nocase(text.substr(0, prefix.size()), prefix);
 }
 
-int to_point(int v) { return v == KQ_WS_CENTRE ? kCentre : v; }
+int to_point(int v) {
+  return v == KQ_WS_CENTRE ? kCentre : v;
+}
 
 }  // namespace
 }  // namespace winsys
@@ -299,11 +304,11 @@ int kq_ws_parse_key(const char* text, int* virtual_key, int* modifiers) {
     }
   }
   static const std::pair<std::string_view, int> kKeys[] = {
-      {"enter", VK_RETURN},    {"return", VK_RETURN}, {"esc", VK_ESCAPE},  {"escape", VK_ESCAPE},
-      {"tab", VK_TAB},         {"space", VK_SPACE},   {"backspace", VK_BACK}, {"delete", VK_DELETE},
-      {"del", VK_DELETE},      {"insert", VK_INSERT}, {"ins", VK_INSERT},  {"home", VK_HOME},
-      {"end", VK_END},         {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"up", VK_UP},
-      {"down", VK_DOWN},       {"left", VK_LEFT},     {"right", VK_RIGHT}};
+      {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE},     {"escape", VK_ESCAPE},
+      {"tab", VK_TAB},      {"space", VK_SPACE},   {"backspace", VK_BACK}, {"delete", VK_DELETE},
+      {"del", VK_DELETE},   {"insert", VK_INSERT}, {"ins", VK_INSERT},     {"home", VK_HOME},
+      {"end", VK_END},      {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},  {"up", VK_UP},
+      {"down", VK_DOWN},    {"left", VK_LEFT},     {"right", VK_RIGHT}};
   int vk = 0;
   for (const auto& [key, code] : kKeys)
     if (equals_nocase(name, key)) vk = code;
@@ -362,8 +367,7 @@ int kq_ws_close(const char* path) {
 
 int kq_ws_scroll(const char* path, int vertical, int position) {
   if (position < 0 || position > 0xFFFF) return KQ_WS_BAD_INPUT;
-  return input("scroll", path,
-               [=](HWND w) { return Scroll(w, vertical != 0, position); });
+  return input("scroll", path, [=](HWND w) { return Scroll(w, vertical != 0, position); });
 }
 
 int kq_ws_resize(const char* path, int width, int height) {
@@ -419,7 +423,9 @@ int kq_ws_queue_answer(int ok, long long value, const char* text) {
   }
 }
 
-size_t kq_ws_queued(void) { return QueuedModalBatches(); }
+size_t kq_ws_queued(void) {
+  return QueuedModalBatches();
+}
 
 void kq_ws_queue_clear(void) {
   ClearModalQueue();

@@ -83,8 +83,7 @@ KQ_WS_EXPORT int kq_ws_picture(const char* window_path, const char* png_path);
 /* Button down and up at the point, the button and the modifiers held in between. */
 KQ_WS_EXPORT int kq_ws_click(const char* path, int button, int x, int y, int modifiers);
 /* One mouse message: button down, button up, or a move (button ignored). */
-KQ_WS_EXPORT int kq_ws_mouse(const char* path, int action, int button, int x, int y,
-                             int modifiers);
+KQ_WS_EXPORT int kq_ws_mouse(const char* path, int action, int button, int x, int y, int modifiers);
 /* Focuses the window (unless the focus already lies inside it), then presses the key: key
  * down, the character it makes, key up, to the focused window. Keys are Windows virtual-key
  * codes; kq_ws_parse_key reads them by name. */

@@ -135,11 +135,10 @@ TEST_F(WindowCommandsTest, WindowInputReachesTheControlByPath) {
                 "window popup dlg/cb mi_1/si_1_2 at 5 5\n"
                 "window close dlg\n"),
             "");
-  EXPECT_EQ(seen, (std::vector<std::string>{"b_ok click 3,4 shift", "cb right click",
-                                            "cb key 113", "cb key 65", "cb key 32", "cb key 66",
-                                            "cb choose #1", "cb choose 2. Walls",
-                                            "dtp date 20240229", "cb right click",
-                                            "cb popup mi_1/si_1_2", "dlg close"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "b_ok click 3,4 shift", "cb right click", "cb key 113", "cb key 65",
+                      "cb key 32", "cb key 66", "cb choose #1", "cb choose 2. Walls",
+                      "dtp date 20240229", "cb right click", "cb popup mi_1/si_1_2", "dlg close"}));
   EXPECT_EQ(typed, "a b");
 }
 
@@ -147,7 +146,8 @@ TEST_F(WindowCommandsTest, InputThatAWindowIgnoresIsSaidAndAMissingWindowFails) 
   EXPECT_EQ(run("window click dlg/b_ok\nwindow choose frm_main/b_open 9\n"),
             "window click dlg/b_ok: the window is hidden or disabled\n"
             "window choose frm_main/b_open: refused by the control\n");
-  EXPECT_EQ(run("window click dlg/b_nothing\necho not reached\n"), "s:1: no window dlg/b_nothing\n");
+  EXPECT_EQ(run("window click dlg/b_nothing\necho not reached\n"),
+            "s:1: no window dlg/b_nothing\n");
 }
 
 TEST_F(WindowCommandsTest, ModalLinesDriveTheNextModalWindow) {

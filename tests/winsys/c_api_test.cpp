@@ -1,12 +1,11 @@
 // The window system's C interface: listing, state, input by path, the modal queue, pictures.
-#include "winsys/kq_winsys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "winsys/input.h"
+#include "winsys/kq_winsys.h"
 #include "winsys/winsys.h"
 
 namespace {
