@@ -546,12 +546,9 @@ check_t Tdm_sm::group_rows_undated(int32_t grp, int32_t tpl) {
 }
 
 bool Tdm_sm::read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
-                                   const std::vector<template_t>& templates,
-                                   int64_t except_row_id) {
-  const ustring except =
-      except_row_id > 0 ? u" AND id <> " + platform::int_to_text(except_row_id) : ustring();
-  const ustring sql = u"SELECT * FROM statuses WHERE guid = '" + quoted(guid) +
-                      u"' AND deleted >= 0" + except + u" ORDER BY id;";
+                                   const std::vector<template_t>& templates, db::TFDQuery* edited) {
+  const ustring sql =
+      u"SELECT * FROM statuses WHERE guid = '" + quoted(guid) + u"' AND deleted >= 0 ORDER BY id;";
   fdq_sts->Close();
   fdq_sts->SetSQL(sql);
   db::result r = fdq_sts->Open();
@@ -568,8 +565,19 @@ bool Tdm_sm::read_element_statuses(const ustring& guid, std::vector<current_stat
     fdq_sts->Close();
     return false;
   }
-  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next())
-    add_current_status(*fdq_sts, list, templates);
+  const db::TField* edited_id = edited != nullptr ? edited->FindField(u"id") : nullptr;
+  const db::TField* row_id = fdq_sts->FindField(u"id");
+  bool edited_placed = edited == nullptr;
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) {
+    if (!edited_placed && edited_id != nullptr && row_id != nullptr &&
+        row_id->AsLargeInt() == edited_id->AsLargeInt()) {
+      add_current_status(*edited, list, templates);
+      edited_placed = true;
+    } else {
+      add_current_status(*fdq_sts, list, templates);
+    }
+  }
+  if (!edited_placed) add_current_status(*edited, list, templates);
   return true;
 }
 

@@ -148,11 +148,13 @@ class Tdm_sm : public ui::TDataModule {
   group_binding_t group_template(int32_t grp);
   // yes: no live row of the group under that template has a date.
   check_t group_rows_undated(int32_t grp, int32_t tpl);
-  // Appends the element's current statuses from its live rows, in row order; false (after the
-  // box) when the statement failed or the table lacks a needed column.
-  // A row whose id is except_row_id (above 0) is left out.
+  // Appends the element's current statuses from its live rows, in row order (by id); false
+  // (after the box) when the statement failed or the table lacks a needed column.
+  // When `edited` is given, positioned on one of the element's rows that is being edited, that
+  // row's status comes from its values there (posted or not), in the row's own place.
   bool read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
-                             const std::vector<template_t>& templates, int64_t except_row_id = 0);
+                             const std::vector<template_t>& templates,
+                             db::TFDQuery* edited = nullptr);
   // The current status of every live row whose GUID is a text, in one statement and in row
   // order: `found` is told the row's GUID and {tpl, status} for each row that has one, so the
   // rows of one GUID arrive as read_element_statuses lists them. False (after the box) when the

@@ -25,9 +25,12 @@ void kq_core_t::read_data_folder() {
     platform::TRegistry registry(platform::KEY_READ);
     registry.RootKey = platform::kHkeyLocalMachine;
     registry.OpenKeyReadOnly(kInstallerKey);
-    // Without the value there is no data folder at all: never one relative to the working folder.
+    // Without the value, or with an empty or relative one, there is no data folder at all: never
+    // one relative to the working folder.
     const auto location = registry.ReadValue(u"InstallLocation");
-    data_folder = location ? *location + u"plugins" + platform::kPathDelim + u"trelvane" +
+    const bool absolute =
+        location && !location->empty() && location->front() == platform::kPathDelim;
+    data_folder = absolute ? *location + u"plugins" + platform::kPathDelim + u"trelvane" +
                                  platform::kPathDelim
                            : ustring();
     registry.CloseKey();

@@ -27,15 +27,14 @@ const status_t* status_of(const std::vector<template_t>& templates, current_stat
 }
 
 // Rewrites the status property set of the element of the query's current row from all the
-// element's live rows, the current row with the values it holds now (posted or not), so the set
-// keeps the properties of the element's other templates. False, after the status module's box,
+// element's live rows in their order, the current row with the values it holds now (posted or
+// not) in its own place, so the set keeps the properties of the element's other templates and
+// is the one a reload gives. False, after the status module's box,
 // when the element's rows cannot be read; nothing is written then.
 bool rewrite_element_properties(kq_core_t& core, db::TFDQuery& query, const ustring& guid,
                                 int32_t object_index) {
   std::vector<current_status_t> statuses;
-  const int64_t row_id = query.FieldByName(u"id").AsLargeInt();
-  if (!core.dm_sm->read_element_statuses(guid, statuses, core.templates, row_id)) return false;
-  core.dm_sm->add_current_status(query, statuses, core.templates);
+  if (!core.dm_sm->read_element_statuses(guid, statuses, core.templates, &query)) return false;
   core.write_status_properties(object_index, statuses);
   return true;
 }

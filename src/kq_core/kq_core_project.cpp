@@ -4,11 +4,14 @@
 // the template file and the status database. Saving never loses what the archive held: the new
 // container is built under a temporary name and replaces the old one only when complete, a list
 // that was not edited is copied over byte for byte, and the database is compacted in a copy.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -25,16 +28,24 @@ namespace {
 // An entry larger than this is not read into memory.
 constexpr int64_t kMaxEntryLength = int64_t{256} << 20;
 
-// A folder of our own beside the model, removed with its files when it goes out of scope.
+constexpr char kSaveFolderPrefix[] = ".kq-save-";
+
+// A folder of our own beside the model, removed with its files when it goes out of scope. While
+// it exists it is locked, so that another instance's save can tell it from one that an
+// interrupted save left behind.
 class private_folder {
  public:
   explicit private_folder(const ustring& beside) {
-    std::string pattern = platform::to_utf8(beside) + ".kq-save-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) native_ = pattern;
+    std::string pattern = platform::to_utf8(beside) + kSaveFolderPrefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    native_ = pattern;
+    lock_ = ::open(native_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
   }
   ~private_folder() {
     for (const ustring& file : files_) platform::delete_file(file);
     if (!native_.empty()) ::rmdir(native_.c_str());
+    if (lock_ >= 0) ::close(lock_);
   }
   private_folder(const private_folder&) = delete;
   private_folder& operator=(const private_folder&) = delete;
@@ -50,7 +61,27 @@ class private_folder {
  private:
   std::string native_;
   std::vector<ustring> files_;
+  int lock_ = -1;
 };
+
+// Removes the private folders of saves that were interrupted (the viewer ended during a save),
+// leaving those that a save of another instance holds locked now.
+void remove_abandoned_save_folders(const ustring& model_folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator it(platform::to_utf8(model_folder), error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kSaveFolderPrefix) || !it->is_directory(error)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ignored;
+      fs::remove_all(it->path(), ignored);
+    }
+    ::close(fd);
+  }
+}
 
 // True when the ids of list[first..] rise strictly from at least 1: then every id is at least its
 // new number (its 1-based position counted from `first`), so renumbering in one ascending pass
@@ -247,7 +278,11 @@ bool kq_core_t::list_bytes(bool is_groups, std::string& bytes) {
   const ustring& entry = is_groups ? groups_entry : templates_entry;
   bool damaged = false;
   if (!changed && read_archive_entry(archive_path, entry, bytes, &damaged)) return true;
-  if (damaged) return false;  // what cannot be read is not replaced by an empty list
+  // An entry that reads short now is written from memory when the load read the list whole (the
+  // list then counts as changed, so that the rows are renumbered with it); otherwise what cannot
+  // be read is not replaced by an empty list.
+  if (damaged && !(is_groups ? groups_loaded : templates_loaded)) return false;
+  if (damaged) (is_groups ? groups_changed : templates_changed) = 1;
   uint8_t* buffer = nullptr;
   int64_t length = 0;
   const bool ok = is_groups ? dm_gm->save_buffer(entry, buffer, length)
@@ -290,8 +325,11 @@ bool kq_core_t::save_model() {
   // file (close_database then keeps it), the file keeps the numbers of that instance's session,
   // not the renumbered ones of the archive; renumbering it in place would break that instance
   // instead.
+  remove_abandoned_save_folders(model_folder);
   private_folder work(model_folder);
-  bool ok = work.ok();
+  // The lists first: what they hold decides how the rows are numbered.
+  std::string group_bytes, template_bytes;
+  bool ok = work.ok() && list_bytes(true, group_bytes) && list_bytes(false, template_bytes);
   ustring database;
   if (ok) {
     if (db_open) {
@@ -314,18 +352,19 @@ bool kq_core_t::save_model() {
     copy.close_database();
   }
 
-  // The new container, complete and checked, replaces the old one.
-  const ustring next = archive_path + u".new";
-  platform::delete_file(next);
+  // The new container, complete and checked, replaces the old one. It is built in the private
+  // folder under a short name: the container library adds a suffix of its own to the name while
+  // it writes, and the archive's own name may be as long as a file name can be.
+  const ustring next = ok ? work.file(u"new.kqf") : ustring();
   if (ok) {
-    ok = write_archive_groups(next) && write_archive_templates(next);
+    ok = write_entry(next, groups_entry, group_bytes) &&
+         write_entry(next, templates_entry, template_bytes);
     if (ok && !database.empty()) {
       host::zq_zip_add(next.c_str(), database.c_str());
       ok = host::zq_zip_get_file_length(next.c_str(), db_entry.c_str()) == file_size(database);
     }
     ok = ok && platform::replace_file(next, archive_path);
   }
-  platform::delete_file(next);
   model_loaded = 0;
   return ok;
 }

@@ -1,12 +1,11 @@
 // The core object: construction, the data folder, emptying the groups, closing the database.
-#include "kq_core/kq_core.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 
+#include "kq_core/kq_core.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -24,8 +23,8 @@ TEST(CoreTest, ConstructionStartsEmptyWithDefaultsAndNoHostCall) {
   EXPECT_EQ(core.groups_entry, u"groups.grp");
   EXPECT_EQ(core.templates_entry, u"templates.sts");
   EXPECT_EQ(core.db_entry, u"statuses.sdb");
-  for (const ustring* path : {&core.model_folder, &core.data_folder, &core.archive_path,
-                              &core.db_path})
+  for (const ustring* path :
+       {&core.model_folder, &core.data_folder, &core.archive_path, &core.db_path})
     EXPECT_TRUE(path->empty());
   EXPECT_TRUE(core.groups.empty());
   EXPECT_TRUE(core.templates.empty());
@@ -110,6 +109,17 @@ TEST_F(DataFolderTest, MissingValueOrFileGivesNoFolder) {
   setenv("KQ_REGISTRY", "/nonexistent/registry.txt", 1);
   core.read_data_folder();
   EXPECT_EQ(core.data_folder, u"");
+  // An empty or relative location names no folder either: never one below the working folder.
+  for (const char* location : {"", "Quillex/", "./"}) {
+    SCOPED_TRACE(location);
+    write_registry(
+        "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+        "{3C1F0B9A-52D7-4E86-B0A3-7D9E2C41F658}_is1\\InstallLocation=" +
+        std::string(location) + "\n");
+    core.data_folder = u"before";
+    core.read_data_folder();
+    EXPECT_EQ(core.data_folder, u"");
+  }
   EXPECT_TRUE(fake.calls.empty());
 }
 

@@ -270,6 +270,31 @@ TEST_F(CoreObjectsTest, RowPropertiesCountEveryLiveRowOfTheElementWithTheEditedV
   EXPECT_TRUE(fake.boxes.empty());
 }
 
+// Two rows of the element under one template: the later row (by id) gives the property, whether
+// the earlier one is being edited or the statuses are read back from the database.
+TEST_F(CoreObjectsTest, TheEditedRowsStatusTakesItsOwnRowsPlace) {
+  core.load_model_objects(false);
+  raw->exec(
+      "UPDATE statuses SET tpl = 2, st02_date = NULL, st01_date = '2024.04.01' WHERE id = 4;");
+  open_rows(1);
+  db::TFDQuery& query = *core.get_status_query();
+  ASSERT_EQ(query.FieldByName(u"id").AsInteger(), 1);
+  ASSERT_TRUE(query.Edit());
+  ASSERT_TRUE(query.FieldByName(u"st03_date").SetAsString(u"2024.05.15"));
+  const Lines expected = {"delete_object_property_or_set(11,<trelvane.statuses>)",
+                          "add_or_change_object_property(11,<trelvane.statuses>,Build,Done)",
+                          "add_or_change_object_property(11,<trelvane.statuses>,Build,Planned)",
+                          "invalidate()"};
+  fake.clear_calls();
+  core.write_row_properties();
+  EXPECT_EQ(host_calls(), expected);
+
+  ASSERT_TRUE(query.Post());
+  fake.clear_calls();
+  core.write_stored_properties(u"g-a");
+  EXPECT_EQ(host_calls(), expected);
+}
+
 TEST_F(CoreObjectsTest, ARefusedPostPutsTheStoredStatusesBackIntoTheModel) {
   core.load_model_objects(false);
   open_rows(1);
