@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev libpugixml-dev
-          libzip-dev zip unzip sqlite3 libxml2-utils)
+          libzip-dev zip unzip sqlite3 libxml2-utils libcairo2-dev fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

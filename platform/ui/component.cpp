@@ -17,6 +17,13 @@ TComponent::~TComponent() {
   }
 }
 
+void TComponent::RemoveFromOwner() {
+  if (owner_ == nullptr) return;
+  auto& siblings = owner_->components_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  owner_ = nullptr;
+}
+
 TComponent* TComponent::FindComponent(std::u16string_view name) const {
   for (TComponent* c : components_)
     if (c->Name() == name) return c;

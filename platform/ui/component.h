@@ -29,11 +29,13 @@ class TComponent : public TObject {
 
   TComponent* Owner() const { return owner_; }
   const std::u16string& Name() const { return name_; }
-  void SetName(std::u16string name) { name_ = std::move(name); }
+  virtual void SetName(std::u16string name) { name_ = std::move(name); }
 
   // The components this one owns, in creation order.
   const std::vector<TComponent*>& Components() const { return components_; }
   TComponent* FindComponent(std::u16string_view name) const;
+  // Takes the component out of its owner's list: nothing frees it with the owner any more.
+  void RemoveFromOwner();
 
  private:
   TComponent* owner_;

@@ -1,40 +1,389 @@
 #include "ui/control.h"
 
+#include <algorithm>
+
+#include "rtl/ustring.h"
+#include "ui/actions.h"
+#include "ui/dispatch.h"
+#include "ui/form.h"
+#include "ui/menus.h"
+#include "ui/picture.h"
+
 namespace ui {
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
-TControl::~TControl() = default;
+TShiftState current_shift_state() {
+  TShiftState s = 0;
+  if (winsys::GetKeyState(winsys::VK_SHIFT) < 0) s |= ssShift;
+  if (winsys::GetKeyState(winsys::VK_CONTROL) < 0) s |= ssCtrl;
+  if (winsys::GetKeyState(winsys::VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
 
-void TControl::SetParent(TWinControl* parent) { parent_ = parent; }
-void TControl::SetVisible(bool visible) { visible_ = visible; }
-void TControl::SetEnabled(bool enabled) { enabled_ = enabled; }
-void TControl::SetCaption(std::u16string caption) { caption_ = std::move(caption); }
+TShiftState shift_from_mk(winsys::WPARAM flags) {
+  TShiftState s = 0;
+  if (flags & winsys::MK_SHIFT) s |= ssShift;
+  if (flags & winsys::MK_CONTROL) s |= ssCtrl;
+  if (flags & winsys::MK_LBUTTON) s |= ssLeft;
+  if (flags & winsys::MK_RBUTTON) s |= ssRight;
+  if (flags & winsys::MK_MBUTTON) s |= ssMiddle;
+  if (winsys::GetKeyState(winsys::VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+
+// ---- TControl ---------------------------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+  SetAction(nullptr);
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->controls_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parent_ = nullptr;
+  }
+  DestroyHandle();
+}
+
+winsys::HWND TControl::Handle() {
+  if (handle_ == nullptr) CreateHandle();
+  return handle_;
+}
+
+void TControl::CreateHandle() {
+  if (handle_ != nullptr) return;
+  winsys::HWND parent = parent_ != nullptr ? parent_->Handle() : nullptr;
+  if (handle_ != nullptr) return;  // the parent's creation made this one too
+  handle_ = winsys::CreateWindowW(ClassName(), Name(), parent,
+                                  [this](winsys::UINT m, winsys::WPARAM w, winsys::LPARAM l) {
+                                    dispatch_scope scope;
+                                    return WndProc(m, w, l);
+                                  });
+  winsys::SetWindowBounds(handle_, left_, top_, width_, height_);
+  winsys::EnableWindow(handle_, enabled_);
+  winsys::SetWindowTextW(handle_, caption_);
+  winsys::ShowWindow(handle_, visible_);
+}
+
+void TControl::DestroyHandle() {
+  if (handle_ == nullptr) return;
+  winsys::HWND h = handle_;
+  handle_ = nullptr;
+  winsys::DestroyWindow(h);
+}
+
+void TControl::SetName(std::u16string name) {
+  TComponent::SetName(std::move(name));
+  if (handle_ != nullptr) winsys::SetWindowName(handle_, Name());
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->controls_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    TWinControl* old = parent_;
+    parent_ = nullptr;
+    old->Realign();
+  }
+  // A window does not move between parents here: it is made again under the new one.
+  if (handle_ != nullptr) {
+    auto* self = dynamic_cast<TWinControl*>(this);
+    DestroyHandle();
+    if (self != nullptr) {
+      // The window system destroyed the children's windows with this one.
+      std::vector<TControl*> stack(self->controls_.begin(), self->controls_.end());
+      while (!stack.empty()) {
+        TControl* c = stack.back();
+        stack.pop_back();
+        c->handle_ = nullptr;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+          stack.insert(stack.end(), w->controls_.begin(), w->controls_.end());
+      }
+    }
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) {
+    parent_->controls_.push_back(this);
+    if (parent_->HandleAllocated()) CreateHandle();
+    if (align_ != TAlign::alNone) parent_->Realign();
+  }
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c != nullptr) {
+    if (auto* f = dynamic_cast<const TForm*>(c)) return const_cast<TForm*>(f);
+    c = c->parent_;
+  }
+  return nullptr;
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  if (handle_ != nullptr) winsys::ShowWindow(handle_, visible);
+  if (parent_ != nullptr && align_ != TAlign::alNone) parent_->Realign();
+}
+
+bool TControl::Showing() const {
+  for (const TControl* c = this; c != nullptr; c = c->parent_)
+    if (!c->visible_) return false;
+  return true;
+}
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (handle_ != nullptr) winsys::EnableWindow(handle_, enabled);
+  Invalidate();
+}
+
+void TControl::SetCaption(std::u16string caption) {
+  if (caption_ == caption) return;
+  caption_ = std::move(caption);
+  if (handle_ != nullptr) winsys::SetWindowTextW(handle_, caption_);
+  Invalidate();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  const bool resized = width != width_ || height != height_;
+  const bool moved = left != left_ || top != top_;
+  if (!resized && !moved) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (handle_ != nullptr) winsys::SetWindowBounds(handle_, left_, top_, width_, height_);
+  if (resized) {
+    BoundsChanged();
+    Resize();
+    Invalidate();
+    // An aligned control that changed its size moves its neighbours.
+    if (parent_ != nullptr && align_ != TAlign::alNone) parent_->Realign();
+  }
+}
+
+void TControl::Resize() {
+  if (OnResize) OnResize(this);
+}
+
+TPoint TControl::WindowOrigin() const {
+  TPoint p{0, 0};
+  const TControl* c = this;
+  while (c->parent_ != nullptr) {
+    const TPoint off = c->parent_->ChildOffset();
+    p.x += c->left_ + off.x;
+    p.y += c->top_ + off.y;
+    c = c->parent_;
+  }
+  return p;
+}
+
+void TControl::SetAlign(TAlign align) {
+  if (align_ == align) return;
+  align_ = align;
+  if (parent_ != nullptr) parent_->Realign();
+}
+
+void TControl::SetAction(TAction* action) {
+  if (action_ == action) return;
+  if (action_ != nullptr) action_->remove_client(this);
+  action_ = action;
+  if (action_ != nullptr) {
+    action_->add_client(this);
+    ActionChanged();
+  }
+}
+
+void TControl::ActionChanged() {
+  if (action_ == nullptr) return;
+  SetCaption(action_->Caption());
+  Hint = action_->Hint;
+  SetEnabled(action_->Enabled());
+  SetVisible(action_->Visible());
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::mbLeft) clicked_ = true;
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  const bool click = button == TMouseButton::mbLeft && clicked_;
+  if (button == TMouseButton::mbLeft) clicked_ = false;
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+  if (click && ClientRect().Contains(x, y) && enabled_) Click();
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseEnter() {
+  if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TControl::MouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TControl::Click() {
+  if (action_ != nullptr && !OnClick) {
+    action_->Execute();
+    return;
+  }
+  if (OnClick) OnClick(this);
+}
+
+void TControl::PaintNow() {
+  canvas_.Clear();
+  canvas_.SetClipRect(ClientRect());
+  canvas_.Font = Font;
+  canvas_.Brush = TBrush{Color, TBrushStyle::bsSolid};
+  canvas_.Pen = TPen{};
+  Paint(canvas_);
+}
+
+void TControl::Paint(TCanvas&) {}
+
+void TControl::Invalidate() {
+  if (handle_ != nullptr) winsys::InvalidateRect(handle_);
+}
+
+void TControl::DoContextPopup(int x, int y, std::u16string_view item, winsys::LRESULT& result) {
+  TPopupMenu* menu = PopupMenu;
+  // A control without a menu of its own offers its parent's, as the class library does.
+  for (TControl* c = parent_; menu == nullptr && c != nullptr; c = c->parent_) menu = c->PopupMenu;
+  if (menu == nullptr) return;
+  menu->PopupComponent = this;
+  result = menu->Choose(x, y, item) ? 1 : 0;
+}
+
+namespace {
+
+void append_line(std::u16string& out, std::u16string_view key, std::u16string_view value) {
+  out += key;
+  out += u": ";
+  out += value;
+  out += u"\n";
+}
+
+const char16_t* op_name(canvas_op_kind kind) {
+  switch (kind) {
+    case canvas_op_kind::fill_rect:
+      return u"fill";
+    case canvas_op_kind::rectangle:
+      return u"rectangle";
+    case canvas_op_kind::line:
+      return u"line";
+    case canvas_op_kind::text:
+      return u"text";
+    case canvas_op_kind::image:
+      return u"image";
+  }
+  return u"?";
+}
+
+std::u16string rect_text(const TRect& r) {
+  using platform::int_to_text;
+  return int_to_text(r.left) + u"," + int_to_text(r.top) + u"," + int_to_text(r.right) + u"," +
+         int_to_text(r.bottom);
+}
+
+}  // namespace
+
+void TControl::StateText(std::u16string& out) {
+  using platform::int_to_text;
+  append_line(out, u"bounds", rect_text(BoundsRect()));
+  if (!canvas_.Ops().empty()) {
+    append_line(out, u"paint", int_to_text(static_cast<int64_t>(canvas_.Ops().size())) + u" ops");
+    for (const canvas_op& op : canvas_.Ops()) {
+      std::u16string line = op_name(op.kind);
+      line += u" " + rect_text(op.rect);
+      line += u" pen " + int_to_text(op.pen.Color) + u" brush " + int_to_text(op.brush.Color);
+      if (op.kind == canvas_op_kind::text) {
+        line += u" font " + int_to_text(op.font.Color);
+        if (op.font.Style & fsBold) line += u" bold";
+        if (op.font.Style & fsItalic) line += u" italic";
+        line += u" \"" + op.text + u"\"";
+      }
+      if (op.kind == canvas_op_kind::image)
+        line += u" " + op.source + u"[" + int_to_text(op.index) + u"]";
+      out += u"  " + line + u"\n";
+    }
+  }
+}
+
+winsys::LRESULT TControl::WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                                  winsys::LPARAM lparam) {
+  using namespace winsys;
+  const int x = point_x(lparam), y = point_y(lparam);
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      MouseDown(TMouseButton::mbLeft, shift_from_mk(wparam), x, y);
+      return 0;
+    case WM_RBUTTONDOWN:
+      MouseDown(TMouseButton::mbRight, shift_from_mk(wparam), x, y);
+      return 0;
+    case WM_MBUTTONDOWN:
+      MouseDown(TMouseButton::mbMiddle, shift_from_mk(wparam), x, y);
+      return 0;
+    case WM_LBUTTONUP:
+      MouseUp(TMouseButton::mbLeft, shift_from_mk(wparam), x, y);
+      return 0;
+    case WM_RBUTTONUP:
+      MouseUp(TMouseButton::mbRight, shift_from_mk(wparam), x, y);
+      return 0;
+    case WM_MBUTTONUP:
+      MouseUp(TMouseButton::mbMiddle, shift_from_mk(wparam), x, y);
+      return 0;
+    case WM_MOUSEMOVE:
+      MouseMove(shift_from_mk(wparam), x, y);
+      return 0;
+    case WM_KQ_MOUSE_ENTER:
+      MouseEnter();
+      return 0;
+    case WM_KQ_MOUSE_LEAVE:
+      MouseLeave();
+      return 0;
+    case WM_PAINT:
+      PaintNow();
+      return 0;
+    case WM_KQ_GET_STATE:
+      if (lparam == 0) return 0;
+      StateText(*reinterpret_cast<std::u16string*>(lparam));
+      return 1;
+    case WM_KQ_POPUP_ITEM: {
+      if (lparam == 0) return 0;
+      LRESULT result = 0;
+      DoContextPopup(point_x(static_cast<intptr_t>(wparam)), point_y(static_cast<intptr_t>(wparam)),
+                     *reinterpret_cast<const std::u16string*>(lparam), result);
+      return result;
+    }
+    case WM_KQ_WRITE_PNG:
+      if (lparam == 0) return 0;
+      return write_picture(*this, *reinterpret_cast<const std::u16string*>(lparam)) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+// ---- TWinControl ------------------------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
-  if (handle_ != nullptr) {
-    winsys::HWND handle = handle_;
-    handle_ = nullptr;
-    winsys::DestroyWindow(handle);
+  // The children go with their parent, as in the class library; each leaves this list itself.
+  while (!controls_.empty()) {
+    delete controls_.back();
   }
 }
 
-winsys::HWND TWinControl::Handle() {
-  if (handle_ == nullptr) create_handle();
-  return handle_;
-}
-
-void TWinControl::create_handle() {
-  winsys::HWND parent = Parent() != nullptr ? Parent()->Handle() : nullptr;
-  handle_ = winsys::CreateWindowW(ClassName(), Name(), parent,
-                                  [this](winsys::UINT m, winsys::WPARAM w, winsys::LPARAM l) {
-                                    return WndProc(m, w, l);
-                                  });
-  if (parent == nullptr) winsys::SetWindowOwner(handle_, parent_window_);
-  winsys::ShowWindow(handle_, Visible());
-  winsys::EnableWindow(handle_, Enabled());
-  winsys::SetWindowTextW(handle_, Caption());
+void TWinControl::CreateHandle() {
+  TControl::CreateHandle();
+  if (Parent() == nullptr && parent_window_ != nullptr)
+    winsys::SetWindowOwner(RawHandle(), parent_window_);
+  for (TControl* c : controls_) c->CreateHandle();
 }
 
 void TWinControl::SetParentWindow(winsys::HWND window) {
@@ -42,32 +391,141 @@ void TWinControl::SetParentWindow(winsys::HWND window) {
   if (Parent() == nullptr) winsys::SetWindowOwner(Handle(), window);
 }
 
-void TWinControl::SetParent(TWinControl* parent) {
-  TControl::SetParent(parent);
-  if (handle_ != nullptr) {
-    // A window cannot move between parents here: it is made again under the new one.
-    winsys::HWND old = handle_;
-    handle_ = nullptr;
-    winsys::DestroyWindow(old);
-    create_handle();
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c != nullptr; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+void TWinControl::SetFocus() {
+  if (!CanFocus()) return;
+  winsys::SetFocus(Handle());
+}
+
+bool TWinControl::Focused() const {
+  return RawHandle() != nullptr && winsys::GetFocus() == RawHandle();
+}
+
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
+void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyPress(char16_t& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TWinControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::mbLeft && FocusOnClick() && !Focused()) SetFocus();
+  TControl::MouseDown(button, shift, x, y);
+}
+
+void TWinControl::BoundsChanged() {
+  Realign();
+}
+
+void TWinControl::Realign() {
+  if (realigning_) return;
+  realigning_ = true;
+  struct done_t {
+    bool& flag;
+    ~done_t() { flag = false; }
+  } done{realigning_};
+  int l = 0, t = 0, r = ClientWidth(), b = ClientHeight();
+  auto place = [](TControl* c, int x, int y, int w, int h) {
+    if (c->AlignWithMargins) {
+      x += c->Margins.Left;
+      y += c->Margins.Top;
+      w -= c->Margins.Left + c->Margins.Right;
+      h -= c->Margins.Top + c->Margins.Bottom;
+    }
+    c->SetBounds(x, y, std::max(w, 0), std::max(h, 0));
+  };
+  auto outer_h = [](TControl* c) {
+    return c->Height() + (c->AlignWithMargins ? c->Margins.Top + c->Margins.Bottom : 0);
+  };
+  auto outer_w = [](TControl* c) {
+    return c->Width() + (c->AlignWithMargins ? c->Margins.Left + c->Margins.Right : 0);
+  };
+  const std::vector<TControl*> children = controls_;
+  for (TAlign pass :
+       {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+    for (TControl* c : children) {
+      if (c->Align() != pass || !c->Visible()) continue;
+      switch (pass) {
+        case TAlign::alTop: {
+          const int h = outer_h(c);
+          place(c, l, t, r - l, h);
+          t += h;
+          break;
+        }
+        case TAlign::alBottom: {
+          const int h = outer_h(c);
+          place(c, l, b - h, r - l, h);
+          b -= h;
+          break;
+        }
+        case TAlign::alLeft: {
+          const int w = outer_w(c);
+          place(c, l, t, w, b - t);
+          l += w;
+          break;
+        }
+        case TAlign::alRight: {
+          const int w = outer_w(c);
+          place(c, r - w, t, w, b - t);
+          r -= w;
+          break;
+        }
+        case TAlign::alClient:
+          place(c, l, t, r - l, b - t);
+          break;
+        case TAlign::alNone:
+          break;
+      }
+    }
   }
 }
 
-void TWinControl::SetVisible(bool visible) {
-  TControl::SetVisible(visible);
-  if (handle_ != nullptr) winsys::ShowWindow(handle_, visible);
+winsys::LRESULT TWinControl::WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                                     winsys::LPARAM lparam) {
+  using namespace winsys;
+  switch (message) {
+    case WM_SETFOCUS:
+      DoEnter();
+      return 0;
+    case WM_KILLFOCUS:
+      DoExit();
+      return 0;
+    case WM_KEYDOWN: {
+      uint16_t key = static_cast<uint16_t>(wparam);
+      KeyDown(key, current_shift_state());
+      return 0;
+    }
+    case WM_CHAR: {
+      char16_t key = static_cast<char16_t>(wparam);
+      KeyPress(key);
+      return 0;
+    }
+    case WM_KEYUP: {
+      uint16_t key = static_cast<uint16_t>(wparam);
+      KeyUp(key, current_shift_state());
+      return 0;
+    }
+    default:
+      return TControl::WndProc(message, wparam, lparam);
+  }
 }
-
-void TWinControl::SetEnabled(bool enabled) {
-  TControl::SetEnabled(enabled);
-  if (handle_ != nullptr) winsys::EnableWindow(handle_, enabled);
-}
-
-void TWinControl::SetCaption(std::u16string caption) {
-  TControl::SetCaption(std::move(caption));
-  if (handle_ != nullptr) winsys::SetWindowTextW(handle_, Caption());
-}
-
-winsys::LRESULT TWinControl::WndProc(winsys::UINT, winsys::WPARAM, winsys::LPARAM) { return 0; }
 
 }  // namespace ui

@@ -1,45 +1,195 @@
-// Controls: TControl (a visual component with a parent control, visibility and a caption) and
-// TWinControl (a control with a window of the window system). A TWinControl whose Parent is null
-// is a top-level window; its ParentWindow then becomes the window's owner, which is how a form
-// is owned by a window of another module without being its child.
+// Controls: TControl (a visual component with a window of the window system, a parent, bounds,
+// colour, font, a recording canvas and the input events) and TWinControl (a control that holds
+// other controls and can take the keyboard focus).
+//
+// Every control has a window: its handle carries its name, class, caption, bounds, visibility and
+// enabled state, so the window system can find it by path, inspect it and send it input. A
+// control whose Parent is null is a top-level window; its ParentWindow becomes the window's
+// owner. Input arrives as window messages and takes the user's path: a mouse button-down runs
+// MouseDown, which fires OnMouseDown; a button-up over the control after a left button-down is a
+// click; keys go to the focused control. Code that calls the same methods gets the same events.
+//
+// Geometry: there is no non-client area: the client area is the whole control, 0, 0 at its top
+// left. Setting a size fires the control's resize (OnResize) when the size changed, and lays out
+// the aligned children again.
+//
+// Ownership: a control is freed by its owner (TComponent); freeing a TWinControl also frees the
+// controls it is the parent of, as the class library does.
+//
+// Thread: the host's UI thread.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "ui/actions.h"
 #include "ui/component.h"
+#include "ui/graphics.h"
+#include "ui/types.h"
 #include "winsys/winsys.h"
 
 namespace ui {
 
 class TWinControl;
+class TForm;
+class TPopupMenu;
+class TAction;
 
-class TControl : public TComponent {
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+struct TMargins {
+  int Left = 3;
+  int Top = 3;
+  int Right = 3;
+  int Bottom = 3;
+};
+
+using TMouseEvent =
+    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char16_t& key)>;
+
+class TControl : public TComponent, public action_client {
  public:
   explicit TControl(TComponent* owner);
   ~TControl() override;
 
+  // The control's window; made on first use (with the windows of its parent first).
+  winsys::HWND Handle();
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  // Names the window too, so a path can reach the control.
+  void SetName(std::u16string name) override;
+
   TWinControl* Parent() const { return parent_; }
   virtual void SetParent(TWinControl* parent);
+  // The form the control lies on (itself for a form); null when it lies on none.
+  TForm* ParentForm() const;
 
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible, and so are its parents (a top-level control: visible itself).
+  bool Showing() const;
 
   bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool enabled);
 
   const std::u16string& Caption() const { return caption_; }
   virtual void SetCaption(std::u16string caption);
+  // The class library's Text: the caption of most controls, an edit's text.
+  virtual const std::u16string& Text() const { return caption_; }
+  virtual void SetText(std::u16string text) { SetCaption(std::move(text)); }
 
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
+  void SetTop(int top) { SetBounds(left_, top, width_, height_); }
+  void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+  void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+  virtual void SetBounds(int left, int top, int width, int height);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  int ClientWidth() const { return width_; }
+  int ClientHeight() const { return height_; }
+  void SetClientWidth(int width) { SetWidth(width); }
+  void SetClientHeight(int height) { SetHeight(height); }
+  TRect ClientRect() const { return {0, 0, width_, height_}; }
+  // The top-left corner of the client area in the coordinates of the control's top-level window.
+  TPoint WindowOrigin() const;
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+  bool AlignWithMargins = false;
+  TMargins Margins;
+
+  TColor Color = clBtnFace;
+  TFont Font;
+  std::u16string Hint;
+  bool ShowHint = false;
+  intptr_t Tag = 0;
+  TPopupMenu* PopupMenu = nullptr;
+
+  // The action the control shows and executes (caption, hint, enabled, visible; a click runs
+  // it). Null unlinks.
+  TAction* Action() const { return action_; }
+  void SetAction(TAction* action);
+  // Called by the linked action when it changed or is freed.
+  void ActionChanged() override;
+  void ActionFreed(TAction* action) override {
+    if (action_ == action) action_ = nullptr;
+  }
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnResize;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+  // The user's path. MouseDown and MouseUp take client coordinates. A left button-up after a
+  // left button-down on the control, inside it, clicks it.
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  // A click: runs the linked action, else OnClick.
+  virtual void Click();
+
+  // Drawing. Paint records the control's own drawing on Canvas (in client coordinates); a
+  // control draws its background, frame and content there, children draw themselves.
+  TCanvas& Canvas() { return canvas_; }
+  // Records the control's paint now: the canvas is emptied, then Paint runs.
+  void PaintNow();
+  // Asks for a paint after the current input (the window system runs it).
+  void Invalidate();
+  void Repaint() { Invalidate(); }
+  void Refresh() { Invalidate(); }
+
+  // The control's state as "key: value" lines, for inspection (the window system adds name,
+  // class, caption, visibility and enabled state itself).
+  virtual void StateText(std::u16string& out);
+
+  // Fires OnResize (the form's resize event, a frame's resize). Public so that code can trigger
+  // a form's resize as the class library's Realign does.
+  virtual void Resize();
+
+ protected:
+  // The window procedure: input, focus, paint and inspection messages. Derived controls handle
+  // their own messages and pass the rest on.
+  virtual winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                                  winsys::LPARAM lparam);
+  // The class name the window is registered under.
+  virtual std::u16string ClassName() const { return u"TControl"; }
+  virtual void Paint(TCanvas& canvas);
+  // Called after the size changed (before OnResize).
+  virtual void BoundsChanged() {}
+  virtual void DoContextPopup(int x, int y, std::u16string_view item, winsys::LRESULT& result);
+  // True while a left button went down on the control and is not up yet.
+  bool MouseCaptured() const { return clicked_; }
+
+  // The handle's window without creating it.
+  winsys::HWND RawHandle() const { return handle_; }
+  virtual void CreateHandle();
+  void DestroyHandle();
 
  private:
+  friend class TWinControl;
+  friend void release_control(TControl* control);
   TWinControl* parent_ = nullptr;
+  winsys::HWND handle_ = nullptr;
   bool visible_ = true;
   bool enabled_ = true;
+  bool clicked_ = false;
   std::u16string caption_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TAlign align_ = TAlign::alNone;
+  TAction* action_ = nullptr;
+  TCanvas canvas_;
 };
 
 class TWinControl : public TControl {
@@ -47,29 +197,73 @@ class TWinControl : public TControl {
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
 
-  // The control's window, created on first use.
-  winsys::HWND Handle();
-  bool HandleAllocated() const { return handle_ != nullptr; }
-
   winsys::HWND ParentWindow() const { return parent_window_; }
   void SetParentWindow(winsys::HWND window);
 
-  void SetParent(TWinControl* parent) override;
-  void SetVisible(bool visible) override;
-  void SetEnabled(bool enabled) override;
-  void SetCaption(std::u16string caption) override;
+  // The child controls, in the order they were given this parent (the order of drawing).
+  const std::vector<TControl*>& Controls() const { return controls_; }
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+
+  // Focus. A control can take the focus while it and its parents are visible and enabled;
+  // otherwise SetFocus does nothing.
+  bool CanFocus() const;
+  void SetFocus();
+  bool Focused() const;
+  bool TabStop = true;
+  int TabOrder = 0;
+
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+
+  // The user's keys. KeyDown fires OnKeyDown, then the control acts on the key unless the
+  // handler set it to 0; KeyPress the same with OnKeyPress.
+  virtual void KeyDown(uint16_t& key, TShiftState shift);
+  virtual void KeyPress(char16_t& key);
+  virtual void KeyUp(uint16_t& key, TShiftState shift);
+
+  // Lays the aligned children out again in the client area.
+  void Realign();
+  // Where the children's client coordinates start relative to this control's client area
+  // (a scroll box scrolls them).
+  virtual TPoint ChildOffset() const { return {0, 0}; }
+
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
  protected:
-  // The window procedure; the default handles nothing and answers 0.
-  virtual winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
-                                  winsys::LPARAM lparam);
-  // The class name the window is registered under.
-  virtual std::u16string ClassName() const { return u"TWinControl"; }
+  winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                          winsys::LPARAM lparam) override;
+  std::u16string ClassName() const override { return u"TWinControl"; }
+  void BoundsChanged() override;
+  void CreateHandle() override;
+  // Focus arrived or left (the window system's focus messages).
+  virtual void DoEnter();
+  virtual void DoExit();
+  // Whether a left button-down focuses the control first.
+  virtual bool FocusOnClick() const { return false; }
 
  private:
-  void create_handle();
-  winsys::HWND handle_ = nullptr;
+  friend class TControl;
+  friend void release_control(TControl* control);
+  std::vector<TControl*> controls_;
   winsys::HWND parent_window_ = nullptr;
+  bool realigning_ = false;
 };
+
+// A control drawn on its parent: labels, speed buttons, paint boxes. It takes no focus.
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+ protected:
+  std::u16string ClassName() const override { return u"TGraphicControl"; }
+};
+
+// The shift state of the keys held now (from the window system's key state).
+TShiftState current_shift_state();
+// The mouse message's MK_* flags as a shift state.
+TShiftState shift_from_mk(winsys::WPARAM flags);
 
 }  // namespace ui

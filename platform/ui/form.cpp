@@ -1,15 +1,49 @@
 #include "ui/form.h"
 
+#include <algorithm>
+
+#include "rtl/ustring.h"
+#include "winsys/input.h"
+
 namespace ui {
 
-TForm::TForm(TComponent* owner) : TWinControl(owner) { TControl::SetVisible(false); }
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
+  TControl::SetVisible(false);
+  TabStop = false;
+}
 
 TForm::~TForm() = default;
 
 void TForm::Show() {
   if (Visible()) return;
+  Handle();
   SetVisible(true);
   if (OnShow) OnShow(this);
+  if (!placed_) {
+    placed_ = true;
+    apply_position();
+  }
+}
+
+void TForm::apply_position() {
+  int w = Width(), h = Height();
+  switch (Position) {
+    case TPosition::poDesigned:
+      return;
+    case TPosition::poScreenCenter:
+      SetBounds((kScreenWidth - w) / 2, (kScreenHeight - h) / 2, w, h);
+      return;
+    case TPosition::poOwnerFormCenter: {
+      auto* owner = dynamic_cast<TForm*>(Owner());
+      if (owner == nullptr) {
+        SetBounds((kScreenWidth - w) / 2, (kScreenHeight - h) / 2, w, h);
+        return;
+      }
+      SetBounds(owner->Left() + (owner->Width() - w) / 2, owner->Top() + (owner->Height() - h) / 2,
+                w, h);
+      return;
+    }
+  }
 }
 
 void TForm::Hide() {
@@ -19,24 +53,95 @@ void TForm::Hide() {
 }
 
 void TForm::Close() {
+  if (modal_) {
+    ModalResult = mrCancel;
+    return;
+  }
   TCloseAction action = TCloseAction::caHide;
   if (OnClose) OnClose(this, action);
-  if (action == TCloseAction::caHide || action == TCloseAction::caFree ||
-      action == TCloseAction::caMinimize) {
+  if (action != TCloseAction::caNone) {
     // Freeing is left to the owner of the form: the plug-in's forms live until unload.
     Hide();
   }
 }
 
-winsys::LRESULT TForm::WndProc(winsys::UINT message, winsys::WPARAM wparam,
-                               winsys::LPARAM lparam) {
+TModalResult TForm::ShowModal() {
+  ModalResult = mrNone;
+  modal_ = true;
+  Show();
+  for (;;) {
+    const winsys::modal_end end =
+        winsys::RunModal(Handle(), [this] { return ModalResult != mrNone || !Showing(); });
+    if (ModalResult == mrNone || end != winsys::modal_end::done) {
+      if (ModalResult == mrNone) ModalResult = mrCancel;
+    }
+    // Closing a modal form asks OnClose too; caNone keeps it open for more input.
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) OnClose(this, action);
+    if (action != TCloseAction::caNone || end != winsys::modal_end::done) break;
+    ModalResult = mrNone;
+  }
+  modal_ = false;
+  Hide();
+  return ModalResult;
+}
+
+TWinControl* TForm::ActiveControl() const {
+  void* focus = winsys::GetFocus();
+  if (focus == nullptr) return nullptr;
+  std::vector<const TWinControl*> stack{this};
+  while (!stack.empty()) {
+    const TWinControl* w = stack.back();
+    stack.pop_back();
+    for (TControl* c : w->Controls()) {
+      auto* wc = dynamic_cast<TWinControl*>(c);
+      if (wc == nullptr) continue;
+      if (wc->HandleAllocated() && wc->Focused()) return wc;
+      stack.push_back(wc);
+    }
+  }
+  return nullptr;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  if (Constraints.MinWidth > 0) width = std::max(width, Constraints.MinWidth);
+  if (Constraints.MaxWidth > 0) width = std::min(width, Constraints.MaxWidth);
+  if (Constraints.MinHeight > 0) height = std::max(height, Constraints.MinHeight);
+  if (Constraints.MaxHeight > 0) height = std::min(height, Constraints.MaxHeight);
+  TWinControl::SetBounds(left, top, width, height);
+}
+
+void TForm::StateText(std::u16string& out) {
+  using platform::int_to_text;
+  if (modal_) out += u"modal: 1\n";
+  out += u"modal result: " + int_to_text(ModalResult) + u"\n";
+  TWinControl::StateText(out);
+}
+
+void TForm::Paint(TCanvas& canvas) {
+  canvas.Brush.Color = Color;
+  canvas.FillRect(ClientRect());
+}
+
+winsys::LRESULT TForm::WndProc(winsys::UINT message, winsys::WPARAM wparam, winsys::LPARAM lparam) {
   if (message == winsys::WM_CLOSE) {
     Close();
+    return 0;
+  }
+  if (message == winsys::WM_SIZE) {
+    SetBounds(Left(), Top(), winsys::point_x(lparam), winsys::point_y(lparam));
     return 0;
   }
   return TWinControl::WndProc(message, wparam, lparam);
 }
 
-TFrame::TFrame(TComponent* owner) : TWinControl(owner) {}
+TFrame::TFrame(TComponent* owner) : TWinControl(owner) {
+  TabStop = false;
+}
+
+void TFrame::Paint(TCanvas& canvas) {
+  canvas.Brush.Color = Color;
+  canvas.FillRect(ClientRect());
+}
 
 }  // namespace ui

@@ -1,0 +1,97 @@
+#include "ui/actions.h"
+
+#include <algorithm>
+
+namespace ui {
+
+TAction::TAction(TComponent* owner) : TComponent(owner) {}
+
+TAction::~TAction() {
+  SetActionList(nullptr);
+  // Clients unlink themselves through remove_client.
+  const std::vector<action_client*> clients = clients_;
+  clients_.clear();
+  for (action_client* c : clients) c->ActionFreed(this);
+}
+
+void TAction::SetCaption(std::u16string caption) {
+  caption_ = std::move(caption);
+  changed();
+}
+
+void TAction::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  changed();
+}
+
+void TAction::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  changed();
+}
+
+void TAction::SetChecked(bool checked) {
+  if (checked_ == checked) return;
+  checked_ = checked;
+  if (checked && GroupIndex > 0 && list_ != nullptr) {
+    for (TAction* other : list_->actions_)
+      if (other != this && other->GroupIndex == GroupIndex && other->checked_) {
+        other->checked_ = false;
+        other->changed();
+      }
+  }
+  changed();
+}
+
+void TAction::SetActionList(TActionList* list) {
+  if (list_ == list) return;
+  if (list_ != nullptr) {
+    auto& a = list_->actions_;
+    a.erase(std::remove(a.begin(), a.end(), this), a.end());
+  }
+  list_ = list;
+  if (list_ != nullptr) list_->actions_.push_back(this);
+}
+
+bool TAction::Execute() {
+  if (!enabled_) return false;
+  if (AutoCheck) SetChecked(!checked_);
+  if (OnExecute) OnExecute(this);
+  return true;
+}
+
+void TAction::add_client(action_client* client) {
+  if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+    clients_.push_back(client);
+}
+
+void TAction::remove_client(action_client* client) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+void TAction::changed() {
+  const std::vector<action_client*> clients = clients_;
+  for (action_client* c : clients) c->ActionChanged();
+}
+
+TActionList::~TActionList() {
+  for (TAction* a : actions_) a->list_ = nullptr;
+}
+
+bool TActionList::IsShortCut(TShortCut shortcut) {
+  if (shortcut == 0) return false;
+  for (TAction* a : actions_)
+    if (a->ShortCut == shortcut && a->Enabled()) return a->Execute();
+  return false;
+}
+
+TShortCut ShortCut(uint16_t key, TShiftState shift) {
+  TShortCut s = key & 0xFF;
+  if (shift & ssShift) s |= scShift;
+  if (shift & ssCtrl) s |= scCtrl;
+  if (shift & ssAlt) s |= scAlt;
+  return s;
+}
+
+}  // namespace ui

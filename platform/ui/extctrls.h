@@ -1,0 +1,67 @@
+// TScrollBox (a container whose children scroll) and TPaintBox (a rectangle drawn by its OnPaint
+// handler).
+//
+// A scroll box's scroll bar positions are clamped to 0 .. Range − client size (0 when the range
+// fits); its children are drawn and hit at their place minus the positions.
+//
+// Thread: the host's UI thread.
+#pragma once
+
+#include "ui/control.h"
+
+namespace ui {
+
+class TScrollBox;
+
+class TControlScrollBar {
+ public:
+  TControlScrollBar(TScrollBox& box, bool horizontal) : box_(box), horizontal_(horizontal) {}
+  int Position() const { return position_; }
+  void SetPosition(int position);
+  int Range() const { return range_; }
+  void SetRange(int range);
+  bool Visible = true;
+  bool Smooth = false;
+  bool Tracking = false;
+  // The largest position: Range − the box's client size, at least 0.
+  int MaxPosition() const;
+
+ private:
+  TScrollBox& box_;
+  bool horizontal_;
+  int position_ = 0;
+  int range_ = 0;
+};
+
+class TScrollBox : public TWinControl {
+ public:
+  explicit TScrollBox(TComponent* owner);
+  TControlScrollBar HorzScrollBar{*this, true};
+  TControlScrollBar VertScrollBar{*this, false};
+  bool AutoScroll = false;
+  bool DoubleBuffered = false;
+
+  TPoint ChildOffset() const override {
+    return {-HorzScrollBar.Position(), -VertScrollBar.Position()};
+  }
+  void StateText(std::u16string& out) override;
+
+ protected:
+  winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                          winsys::LPARAM lparam) override;
+  std::u16string ClassName() const override { return u"TScrollBox"; }
+  void Paint(TCanvas& canvas) override;
+  void BoundsChanged() override;
+};
+
+class TPaintBox : public TGraphicControl {
+ public:
+  explicit TPaintBox(TComponent* owner) : TGraphicControl(owner) {}
+  TNotifyEvent OnPaint;
+
+ protected:
+  std::u16string ClassName() const override { return u"TPaintBox"; }
+  void Paint(TCanvas& canvas) override;
+};
+
+}  // namespace ui

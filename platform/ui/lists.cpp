@@ -1,0 +1,150 @@
+#include "ui/lists.h"
+
+#include "rtl/ustring.h"
+#include "ui/stdctrls.h"
+
+namespace ui {
+
+using platform::int_to_text;
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
+  Color = clWindow;
+  SetBounds(0, 0, 145, 21);
+}
+
+void TComboBox::AddItem(std::u16string text) {
+  items_.push_back(std::move(text));
+  Invalidate();
+}
+
+void TComboBox::ClearItems() {
+  items_.clear();
+  item_index_ = -1;
+  if (Style == TComboBoxStyle::csDropDownList) text_.clear();
+  Invalidate();
+}
+
+void TComboBox::SetItemIndex(int index) {
+  if (index < -1 || index >= static_cast<int>(items_.size())) return;
+  item_index_ = index;
+  text_ = index >= 0 ? items_[index] : std::u16string();
+  if (HandleAllocated()) winsys::SetWindowTextW(Handle(), text_);
+  Invalidate();
+}
+
+void TComboBox::SetText(std::u16string text) {
+  text_ = std::move(text);
+  item_index_ = -1;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i] == text_) {
+      item_index_ = static_cast<int>(i);
+      break;
+    }
+  if (HandleAllocated()) winsys::SetWindowTextW(Handle(), text_);
+  Invalidate();
+}
+
+bool TComboBox::ChooseItem(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return false;
+  SetItemIndex(index);
+  if (OnSelect) OnSelect(this);
+  if (OnChange) OnChange(this);
+  return true;
+}
+
+void TComboBox::StateText(std::u16string& out) {
+  out += u"text: " + text_ + u"\nitem index: " + int_to_text(item_index_) + u"\n";
+  for (size_t i = 0; i < items_.size(); ++i)
+    out += u"item " + int_to_text(static_cast<int64_t>(i)) + u": " + items_[i] + u"\n";
+  TWinControl::StateText(out);
+}
+
+winsys::LRESULT TComboBox::WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                                   winsys::LPARAM lparam) {
+  if (message == winsys::WM_KQ_CHOOSE_ITEM) {
+    int index = static_cast<int>(static_cast<intptr_t>(wparam));
+    if (lparam != 0) {
+      const auto& text = *reinterpret_cast<const std::u16string*>(lparam);
+      index = -1;
+      for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == text) {
+          index = static_cast<int>(i);
+          break;
+        }
+    }
+    if (!Focused()) SetFocus();
+    return ChooseItem(index) ? 1 : 0;
+  }
+  return TWinControl::WndProc(message, wparam, lparam);
+}
+
+void TComboBox::Paint(TCanvas& canvas) {
+  canvas.Brush.Color = Enabled() ? Color : clBtnFace;
+  canvas.FillRect(ClientRect());
+  draw_frame(canvas, ClientRect(), true);
+  const int h = canvas.TextHeight(text_);
+  canvas.Font.Color = Enabled() ? Font.Color : clGray;
+  canvas.DrawText({3, (Height() - h) / 2, Width() - 18, Height()}, text_, TTextAlign::left);
+  // The drop-down button.
+  const TRect button{Width() - 17, 1, Width() - 1, Height() - 1};
+  canvas.Brush.Color = clBtnFace;
+  canvas.FillRect(button);
+  draw_frame(canvas, button, false);
+  canvas.Pen.Color = Enabled() ? clBlack : clGray;
+  const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+  for (int i = 0; i < 4; ++i) {
+    canvas.MoveTo(cx - 3 + i, cy - 1 + i);
+    canvas.LineTo(cx + 4 - i, cy - 1 + i);
+  }
+}
+
+TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner) {
+  Color = clWindow;
+  date_ = platform::today();
+  SetBounds(0, 0, 186, 21);
+}
+
+void TDateTimePicker::SetDate(const platform::date_t& date) {
+  if (!platform::valid_date(date)) return;
+  date_ = date;
+  if (HandleAllocated()) winsys::SetWindowTextW(Handle(), DateText());
+  Invalidate();
+}
+
+bool TDateTimePicker::PickDate(const platform::date_t& date) {
+  if (!platform::valid_date(date)) return false;
+  SetDate(date);
+  if (OnChange) OnChange(this);
+  return true;
+}
+
+void TDateTimePicker::StateText(std::u16string& out) {
+  out += u"date: " + DateText() + u"\n";
+  TWinControl::StateText(out);
+}
+
+winsys::LRESULT TDateTimePicker::WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                                         winsys::LPARAM lparam) {
+  if (message == winsys::WM_KQ_PICK_DATE) {
+    const auto date = platform::date_from_number(static_cast<int64_t>(wparam));
+    if (!date) return 0;
+    if (!Focused()) SetFocus();
+    return PickDate(*date) ? 1 : 0;
+  }
+  return TWinControl::WndProc(message, wparam, lparam);
+}
+
+void TDateTimePicker::Paint(TCanvas& canvas) {
+  canvas.Brush.Color = Color;
+  canvas.FillRect(ClientRect());
+  draw_frame(canvas, ClientRect(), true);
+  const std::u16string text = DateText();
+  const int h = canvas.TextHeight(text);
+  canvas.DrawText({3, (Height() - h) / 2, Width() - 18, Height()}, text, TTextAlign::left);
+  const TRect button{Width() - 17, 1, Width() - 1, Height() - 1};
+  canvas.Brush.Color = clBtnFace;
+  canvas.FillRect(button);
+  draw_frame(canvas, button, false);
+}
+
+}  // namespace ui

@@ -1,0 +1,180 @@
+// The string grid: cell rectangles under scrolling, hidden columns and fixed cells; what a paint
+// draws; the in-place editor.
+#include "ui/grid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace ui;
+using ui_test::UiTest;
+
+class GridTest : public UiTest {
+ protected:
+  GridTest() {
+    grid = new TStringGrid(form);
+    grid->SetName(u"sg");
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 200, 100);
+    grid->SetColCount(6);
+    grid->SetRowCount(20);
+    grid->SetDefaultColWidth(40);
+    grid->SetDefaultRowHeight(18);
+    form->Show();
+  }
+  TStringGrid* grid;
+};
+
+TEST_F(GridTest, CellRectanglesFollowWidthsLinesFixedCellsAndScrolling) {
+  struct geometry_case {
+    const char* name;
+    int left_col, top_row;
+    int hidden_col;  // -1: none
+    int col, row;
+    TRect expected;
+  };
+  // Columns 40 wide, rows 18 high, a line of 1 after each; one fixed column and row.
+  const geometry_case cases[] = {
+      {"fixed corner", 1, 1, -1, 0, 0, Bounds(0, 0, 40, 18)},
+      {"first data cell", 1, 1, -1, 1, 1, Bounds(41, 19, 40, 18)},
+      {"third column, fourth row", 1, 1, -1, 3, 4, Bounds(123, 76, 40, 18)},
+      {"scrolled down: the top row follows the fixed row", 1, 5, -1, 1, 5, Bounds(41, 19, 40, 18)},
+      {"scrolled down: rows above the top are not in view", 1, 5, -1, 1, 4, TRect{}},
+      {"scrolled down: the fixed row stays", 1, 5, -1, 2, 0, Bounds(82, 0, 40, 18)},
+      {"scrolled right: the fixed column stays", 3, 1, -1, 0, 2, Bounds(0, 38, 40, 18)},
+      {"scrolled right: the left column follows the fixed one", 3, 1, -1, 3, 1,
+       Bounds(41, 19, 40, 18)},
+      {"a hidden column is not drawn", 1, 1, 2, 2, 1, TRect{}},
+      {"a hidden column takes no place", 1, 1, 2, 3, 1, Bounds(82, 19, 40, 18)},
+      {"past the client area", 1, 1, -1, 5, 1, TRect{}},
+  };
+  for (const geometry_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < grid->ColCount(); ++i) grid->SetColWidths(i, 40);
+    if (c.hidden_col >= 0) grid->SetColWidths(c.hidden_col, -1);
+    grid->SetLeftCol(c.left_col);
+    grid->SetTopRow(c.top_row);
+    EXPECT_EQ(grid->CellRect(c.col, c.row), c.expected);
+    if (!c.expected.Empty()) {
+      const TGridCoord at = grid->MouseCoord(c.expected.left + 1, c.expected.bottom - 1);
+      EXPECT_EQ(at.X, c.col);
+      EXPECT_EQ(at.Y, c.row);
+    }
+  }
+}
+
+TEST_F(GridTest, TopRowIsClampedToTheScrollableRange) {
+  grid->SetTopRow(0);
+  EXPECT_EQ(grid->TopRow(), 1);
+  grid->SetTopRow(1000);
+  // 100 pixels: the fixed row (19) and four full rows of 19 (76) leave 5; the last page starts
+  // at row 20 - 4 = 16.
+  EXPECT_EQ(grid->TopRow(), 16);
+}
+
+TEST_F(GridTest, PaintDrawsEveryCellInViewOnceWithDefaultDrawingFirst) {
+  grid->SetCells(1, 1, u"a");
+  grid->SetColWidths(2, -1);
+  std::vector<std::pair<int, int>> drawn;
+  TGridDrawState first_state = 0;
+  grid->OnDrawCell = [&](TObject*, int c, int r, TRect rect, TGridDrawState state) {
+    if (drawn.empty()) first_state = state;
+    if (c == 1 && r == 1) {
+      // The default text was drawn just before the handler, in the cell.
+      const canvas_op& op = grid->Canvas().Ops().back();
+      EXPECT_EQ(op.kind, canvas_op_kind::text);
+      EXPECT_EQ(op.text, u"a");
+      EXPECT_EQ(op.rect.left, rect.left + 2);
+      EXPECT_EQ(op.rect.top, rect.top + 2);
+      EXPECT_TRUE(state & gdFocused);
+      EXPECT_TRUE(state & gdSelected);
+      EXPECT_FALSE(state & gdFixed);
+    }
+    drawn.emplace_back(c, r);
+  };
+  grid->PaintNow();
+  EXPECT_TRUE(first_state & gdFixed);
+  // Columns 0, 1, 3, 4, 5 start at 0, 41, 82, 123, 164, below 200;
+  // rows 0..5 start below 100.
+  EXPECT_EQ(drawn.size(), 5u * 6u);
+  EXPECT_EQ(grid->CellsDrawn(), 30);
+  for (auto [c, r] : drawn) EXPECT_NE(c, 2);
+}
+
+TEST_F(GridTest, AHugeGridPaintsAsManyCellsAsASmallOne) {
+  grid->SetRowCount(100);
+  grid->PaintNow();
+  const int small = grid->CellsDrawn();
+  const size_t small_ops = grid->Canvas().Ops().size();
+  grid->SetRowCount(100000);
+  grid->SetTopRow(50000);
+  grid->PaintNow();
+  EXPECT_EQ(grid->CellsDrawn(), small);
+  EXPECT_EQ(grid->Canvas().Ops().size(), small_ops);
+}
+
+TEST_F(GridTest, HighlightedAndCurrentAreSeparateFlags) {
+  grid->Options |= goRangeSelect;
+  grid->SetSelection({1, 1, 2, 2});
+  std::vector<std::pair<std::pair<int, int>, TGridDrawState>> states;
+  grid->OnDrawCell = [&](TObject*, int c, int r, TRect, TGridDrawState s) {
+    if (c >= 1 && c <= 2 && r >= 1 && r <= 2) states.push_back({{c, r}, s});
+  };
+  grid->PaintNow();
+  ASSERT_EQ(states.size(), 4u);
+  for (auto& [cell, s] : states) {
+    EXPECT_TRUE(s & gdSelected);
+    EXPECT_EQ((s & gdFocused) != 0, cell == std::make_pair(1, 1));
+  }
+}
+
+TEST_F(GridTest, TheInPlaceEditorStartsWithTheFirstKeyAndEndsByEnterEscOrAMove) {
+  grid->Options |= goEditing;
+  grid->SetCells(1, 1, u"old");
+  int presses = 0;
+  grid->OnKeyPress = [&](TObject*, char16_t&) { ++presses; };
+  winsys::HWND sg = path(u"sg");
+  winsys::TypeText(sg, u"ne");
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(1, 1), u"ne");
+  EXPECT_EQ(presses, 2);  // keys typed into the editor still reach the grid's handler
+  winsys::Key(sg, winsys::VK_ESCAPE);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(1, 1), u"old");
+
+  winsys::TypeText(sg, u"x");
+  winsys::Key(sg, winsys::VK_RETURN);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(1, 1), u"x");
+
+  winsys::TypeText(sg, u"y");
+  winsys::Key(sg, winsys::VK_DOWN);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(1, 1), u"y");
+  EXPECT_EQ(grid->Row(), 2);
+
+  winsys::TypeText(sg, u"z");
+  winsys::SetFocus(form->Handle());
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(1, 2), u"z");
+}
+
+TEST_F(GridTest, FixedCellClicksAreReportedOnTheButtonUp) {
+  grid->Options |= goFixedColClick;
+  std::vector<std::pair<int, int>> clicks;
+  grid->OnFixedCellClick = [&](TObject*, int c, int r) { clicks.emplace_back(c, r); };
+  const TRect header = grid->CellRect(3, 0);
+  winsys::Click(path(u"sg"), winsys::mouse_button::left, header.left + 5, header.top + 5);
+  const TRect data = grid->CellRect(3, 2);
+  winsys::Click(path(u"sg"), winsys::mouse_button::left, data.left + 5, data.top + 5);
+  EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{3, 0}}));
+  EXPECT_EQ(grid->Col(), 3);
+  EXPECT_EQ(grid->Row(), 2);
+}
+
+}  // namespace
