@@ -116,4 +116,19 @@ ustring text_or_empty(const char16_t* text) {
   return text == nullptr ? ustring() : ustring(text, text_length(text));
 }
 
+int32_t text_to_int_or(ustring_view text, int32_t fallback) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i == text.size()) return fallback;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return fallback;
+    value = value * 10 + (text[i] - u'0');
+    if (value > int64_t{INT32_MAX} + 1) return fallback;
+  }
+  if (negative) value = -value;
+  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : fallback;
+}
+
 }  // namespace platform

@@ -19,6 +19,10 @@ ustring from_utf8(std::string_view text);
 // The decimal text of a number, as the run-time library's IntToStr gives it.
 ustring int_to_text(int64_t value);
 
+// The integer a decimal text stands for (an optional sign, then digits only, within 32 bits), or
+// `fallback` for any other text, as the run-time library's StrToIntDef.
+int32_t text_to_int_or(ustring_view text, int32_t fallback);
+
 // Length of a NUL-terminated UTF-16 text; 0 for null.
 size_t text_length(const char16_t* text);
 

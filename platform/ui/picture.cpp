@@ -23,8 +23,9 @@ void clip_to(cairo_t* cr, const TRect& r) {
   cairo_clip(cr);
 }
 
-void compose(TControl& c, TCanvas& out, int dx, int dy, const TRect& clip) {
-  if (!c.Visible()) return;
+void compose(TControl& c, TCanvas& out, int dx, int dy, const TRect& clip, bool root = false) {
+  // The window itself is drawn even while hidden, so a picture can show any window.
+  if (!c.Visible() && !root) return;
   c.PaintNow();
   const TRect own = Bounds(dx, dy, c.Width(), c.Height()).Intersect(clip);
   out.Append(c.Canvas(), dx, dy, own);
@@ -89,7 +90,7 @@ void draw_text(cairo_t* cr, const canvas_op& op) {
 
 void compose_window(TControl& root, TCanvas& out) {
   out.Clear();
-  compose(root, out, 0, 0, Bounds(0, 0, root.Width(), root.Height()));
+  compose(root, out, 0, 0, Bounds(0, 0, root.Width(), root.Height()), true);
 }
 
 std::shared_ptr<pixel_image> render_ops(const TCanvas& canvas, int width, int height,

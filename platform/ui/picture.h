@@ -13,8 +13,8 @@ namespace ui {
 
 class TControl;
 
-// Paints the control and every showing child now and gathers their records in the control's
-// client coordinates, each clipped to its control and its parents.
+// Paints the control (even when hidden) and every visible child now and gathers their records in
+// the control's client coordinates, each clipped to its control and its parents.
 void compose_window(TControl& root, TCanvas& out);
 
 // Renders a record onto a width x height picture with the given background.
