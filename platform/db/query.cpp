@@ -303,6 +303,19 @@ void TFDQuery::rebuild_view() {
   for (row = 0; row < store_.row_count(); ++row)
     if (!filtering || filter_.passes(cell)) view_.push_back(row);
   if (order_.empty()) return;
+  if (order_.size() == 1) {
+    // One key (a header click): each row's cell is looked up once, not at every comparison.
+    const sort_key k = order_[0];
+    std::vector<std::pair<row_store::cell_view, uint32_t>> keyed;
+    keyed.reserve(view_.size());
+    for (uint32_t r : view_) keyed.emplace_back(store_.cell(r, k.column), r);
+    std::stable_sort(keyed.begin(), keyed.end(), [&k](const auto& a, const auto& b) {
+      const int c = compare_cells(a.first, b.first);
+      return k.descending ? c > 0 : c < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) view_[i] = keyed[i].second;
+    return;
+  }
   std::stable_sort(view_.begin(), view_.end(), [this](uint32_t a, uint32_t b) {
     for (const sort_key& k : order_) {
       const int c = compare_cells(store_.cell(a, k.column), store_.cell(b, k.column));
