@@ -1,29 +1,201 @@
-// Tfrm_sm: The status manager: the status rows of one group in one template.
-// A top-level form owned by the host's main window; created hidden at plug-in load and freed at
-// unload. It holds a non-owning pointer to the core object.
+// Tfrm_sm: the status manager, where the user chooses a user group and the status template of its
+// rows and sees one row per element with four cells per status: a data-aware grid over the core's
+// status query under a three-row header grid (status names, sub-column titles, a fill row).
+//
+// A top-level form owned by the host's main window; created hidden at plug-in load, shown
+// modelessly by the status manager button, freed at unload. It holds a non-owning pointer to the
+// core object and changes data only through it and the core's status query; it owns its
+// components and the status-column picker. The column model and the drawing are plain functions
+// (sm_columns.h, sm_draw.h); the choice of a group's rows goes through sm_rows.h.
+//
+// The window is split by concern: frm_sm.cpp (form, lists, group and template choice, close and
+// resize), frm_sm_columns.cpp (columns, fit, placing, column menu, header clicks), frm_sm_draw.cpp
+// (the grids' draw handlers, hints), frm_sm_edit.cpp (the history and the filter switch that the
+// group choice uses).
+//
+// Thread: the host's UI thread.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "db/data_source.h"
 #include "kq_core/kq_core.h"
+#include "ui/actions.h"
+#include "ui/bitmap.h"
+#include "ui/buttons.h"
+#include "ui/db_grid.h"
+#include "ui/extctrls.h"
 #include "ui/form.h"
+#include "ui/grid.h"
+#include "ui/lists.h"
+#include "ui/menus.h"
+#include "ui/stdctrls.h"
 #include "windows/callbacks.h"
+#include "windows/sm_columns.h"
+#include "windows/undo_history.h"
+
+class Tfrm_st;
+
+// One undo or redo step of the status manager.
+enum sm_undo_op_t : int32_t { sm_undo_remove = 1, sm_undo_edit = 2, sm_undo_fill = 3 };
+
+struct sm_undo_rec_t {
+  int32_t op = 0;
+  int32_t group = 0;  // the group's id
+  int32_t template_id = 0;
+  int32_t added = 0;
+  ustring field_name;
+  ustring new_value;
+  ustring old_value;
+  ustring guid;
+  ustring type;
+  ustring name;
+};
+
+// The caption and prompt of the dialog shown while a long statement runs.
+struct async_dialog_t {
+  ustring Caption;
+  ustring Prompt;
+};
 
 class Tfrm_sm : public ui::TForm {
  public:
-  Tfrm_sm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_close, group_changed_callback_t on_group_changed);
+  Tfrm_sm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_close,
+          group_changed_callback_t on_group_changed);
   ~Tfrm_sm() override;
 
-  // Forgets the current group and template and empties the undo history; the window rebuilds
-  // itself from the core at its next show.
+  // Returns the window to the state without a chosen group for its next show: both lists
+  // emptied, the scroll box, the pickers and the five row actions hidden or off, the history
+  // emptied. A reset while shown hides the window through its close path first.
   void reset();
   // Marks the rows of the elements the host has selected, while the window is shown in find
   // mode.
   void sync_model_selection();
 
+  // Components, in the order of the form description.
+  db::TDataSource* ds_sm;
+  ui::TPanel* p_top;
+  ui::TDBGrid* sm_dbg;
+  ui::TComboBox* cb_grp;
+  ui::TComboBox* cb_tpl;
+  ui::TStringGrid* sm_sg;
+  ui::TPanel* p_bot;
+  ui::TLabel* l_rec;
+  ui::TScrollBox* sb_main;
+  ui::TDateTimePicker* sm_dtp;
+  ui::TActionList* sm_al;
+  ui::TAction* sm_undo;
+  ui::TAction* sm_redo;
+  ui::TImageList* sm_il;
+  ui::TPopupMenu* sm_pm;
+  ui::TMenuItem* mi_sm_undo;
+  ui::TMenuItem* mi_sm_redo;
+  ui::TMenuItem* mi_sep;
+  ui::TMenuItem* mi_fnd;
+  ui::TMenuItem* mi_rmv;
+  ui::TMenuItem* smdrwcaption1;
+  ui::TSpeedButton* sb_undo;
+  ui::TSpeedButton* sb_del;
+  ui::TDateTimePicker* sg_dtp;
+  ui::TAction* sm_fnd;
+  ui::TAction* sm_rmv;
+  ui::TSpeedButton* sb_rmv;
+  ui::TSpeedButton* sb_fnd;
+  ui::TSpeedButton* sb_drw;
+  ui::TSpeedButton* sb_flt;
+  ui::TSpeedButton* sb_csv;
+  ui::TPopupMenu* sg_pm;
+  async_dialog_t fd_aed;
+  ui::TAction* sm_drw;
+  ui::TAction* sm_csv;
+  ui::TAction* sm_flt;
+
+  // Event handlers.
+  void FormShow(ui::TObject* sender);
+  void FormClose(ui::TObject* sender, ui::TCloseAction& action);
+  void FormResize(ui::TObject* sender);
+  void cb_grpChange(ui::TObject* sender);
+  void cb_tplChange(ui::TObject* sender);
+  void sm_sgFixedCellClick(ui::TObject* sender, int col, int row);
+  void sm_sgDrawCell(ui::TObject* sender, int col, int row, ui::TRect rect,
+                     ui::TGridDrawState state);
+  void sm_dbgDrawColumnCell(ui::TObject* sender, ui::TRect rect, int data_col, ui::TColumn* column,
+                            ui::TGridDrawState state);
+  void sg_pmClick(ui::TObject* sender);
+  void sg_pmPopup(ui::TObject* sender);
+  void sm_sgMouseMove(ui::TObject* sender, ui::TShiftState shift, int x, int y);
+  void sm_sgMouseDown(ui::TObject* sender, ui::TMouseButton button, ui::TShiftState shift, int x,
+                      int y);
+  void sm_dbgMouseEnter(ui::TObject* sender);
+  void sm_dbgColEnter(ui::TObject* sender);
+  void sm_dbgCellClick(ui::TColumn* column);
+  void ds_smDataChange(ui::TObject* sender, db::TField* field);
+  void sm_fltExecute(ui::TObject* sender);
+  void sm_undoExecute(ui::TObject* sender);
+  void sm_redoExecute(ui::TObject* sender);
+
+  // Sum of the widths and grid lines of the first `count` header columns plus 12; all columns
+  // for -1.
+  int32_t columns_width(int32_t count);
+
+  // State, for the plug-in's tests.
+  int32_t shown_group_id() const { return group_id; }
+  int32_t shown_template_id() const { return template_id; }
+  int32_t horizontal_position() const { return scroll_pos; }
+  const undo_history<sm_undo_rec_t>& history() const { return stacks; }
+  Tfrm_st* column_picker() const { return frm_st; }
+
  protected:
   std::u16string ClassName() const override { return u"Tfrm_sm"; }
 
  private:
-  kq_core_t* core_;
-  close_callback_t on_close_;
-  group_changed_callback_t on_group_changed_;
+  void create_components();
+  void reset_state();
+  void make_images();
+  void apply_colors();
+  void size_group_vectors();
+  void fill_template_combo();
+  void fill_group_combo();
+  void load_group();
+  void on_dataset_scroll(db::TFDQuery* dataset);
+  void show_record_count();
+  void enable_row_actions(bool enabled);
+  // The template shown, found by template_id; null for none (M: never by the list's index).
+  const template_t* shown_template() const;
+  // The group's bit vectors; null while the group has none (no group chosen).
+  sm::bits_t* visible_bits();
+  sm::bits_t* ascending_bits();
+
+  // Columns (frm_sm_columns.cpp).
+  void build_name_column();
+  void build_status_columns();
+  void fit_columns();
+  void place_grids();
+  void scroll_to_column(int column);
+  void apply_scroll_pos();
+  void build_column_menu();
+  std::vector<int> header_widths() const;
+
+  // History and filter (frm_sm_edit.cpp).
+  void clear_history();
+  void set_row_select(int32_t flag);
+
+  Tfrm_st* frm_st = nullptr;
+  kq_core_t* core;
+  bool first_show = true;
+  bool header_focused = true;
+  bool find_on = false;
+  int32_t group_id = 0;
+  int32_t template_id = 0;
+  int32_t header_col = 0;
+  int32_t header_row = 2;
+  int32_t scroll_pos = 0;
+  int32_t saved_recno = 1;
+  std::vector<int32_t> sort_column;
+  std::vector<sm::bits_t> sort_ascending;
+  std::vector<sm::bits_t> column_visible;
+  close_callback_t on_close;
+  group_changed_callback_t on_group_changed;
+  undo_history<sm_undo_rec_t> stacks;
 };

@@ -130,8 +130,8 @@ int scroll_to_column(const std::vector<int>& header_widths, int line_width, int 
   return left - 17 > form_client_width / 2 ? left - 17 : 0;
 }
 
-rect_t status_header_rect(rect_t cell, int c, const std::vector<int>& header_widths,
-                          const bits_t& visible) {
+ui::TRect status_header_rect(ui::TRect cell, int c, const std::vector<int>& header_widths,
+                             const bits_t& visible) {
   const auto W = [&](int x) {
     if (!bit(visible, x) || x < 0 || static_cast<size_t>(x) >= header_widths.size()) return 0;
     return header_widths[static_cast<size_t>(x)];
@@ -153,46 +153,6 @@ rect_t status_header_rect(rect_t cell, int c, const std::vector<int>& header_wid
       break;
   }
   return cell;
-}
-
-namespace {
-
-char16_t upper_unit(char16_t u) {
-  if (u >= u'a' && u <= u'z') return static_cast<char16_t>(u - 32);
-  if (u < 0xB5) return u;
-  if (u == 0xB5) return 0x39C;
-  if ((u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char16_t>(u - 32);
-  if (u == 0xFF) return 0x178;
-  // Latin Extended-A: pairs of upper and lower case.
-  if (u >= 0x100 && u <= 0x137) return (u & 1) ? static_cast<char16_t>(u - 1) : u;
-  if (u >= 0x139 && u <= 0x148) return (u & 1) ? u : static_cast<char16_t>(u - 1);
-  if (u >= 0x14A && u <= 0x177) return (u & 1) ? static_cast<char16_t>(u - 1) : u;
-  if (u >= 0x179 && u <= 0x17E) return (u & 1) ? u : static_cast<char16_t>(u - 1);
-  if (u == 0x131) return u'I';
-  if (u == 0x17F) return u'S';
-  // Greek.
-  if (u == 0x3AC) return 0x386;
-  if (u >= 0x3AD && u <= 0x3AF) return static_cast<char16_t>(u - 37);
-  if (u == 0x3C2) return 0x3A3;
-  if (u >= 0x3B1 && u <= 0x3CB) return static_cast<char16_t>(u - 32);
-  if (u == 0x3CC) return 0x38C;
-  if (u == 0x3CD || u == 0x3CE) return static_cast<char16_t>(u - 63);
-  // Cyrillic.
-  if (u >= 0x430 && u <= 0x44F) return static_cast<char16_t>(u - 32);
-  if (u >= 0x450 && u <= 0x45F) return static_cast<char16_t>(u - 80);
-  if ((u >= 0x460 && u <= 0x481) || (u >= 0x48A && u <= 0x4BF) || (u >= 0x4D0 && u <= 0x52F))
-    return (u & 1) ? static_cast<char16_t>(u - 1) : u;
-  if (u >= 0x4C1 && u <= 0x4CE) return (u & 1) ? u : static_cast<char16_t>(u - 1);
-  if (u == 0x4CF) return 0x4C0;
-  return u;
-}
-
-}  // namespace
-
-ustring upper_case(ustring_view text) {
-  ustring out(text);
-  for (char16_t& u : out) u = upper_unit(u);
-  return out;
 }
 
 sort_t header_sort(int32_t& sort_column, bits_t& ascending, int column, int columns, bool invert) {

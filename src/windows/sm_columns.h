@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kq_core/records.h"
+#include "ui/types.h"
 
 namespace sm {
 
@@ -110,20 +111,11 @@ int column_left(const std::vector<int>& header_widths, int line_width, int x);
 int scroll_to_column(const std::vector<int>& header_widths, int line_width, int c, int scroll_pos,
                      int form_width, int form_client_width);
 
-struct rect_t {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const rect_t&) const = default;
-};
-
 // The rectangle a status name is drawn in from the cell of header column c (c ≥ 1): widened
 // over the status's other visible sub-columns, so every visible sub-column paints the same
 // rectangle and the name shows once, centred over them.
-rect_t status_header_rect(rect_t cell, int c, const std::vector<int>& header_widths,
-                          const bits_t& visible);
-
-// The picture of the upper-cased status name: simple one-to-one case mapping of the Latin,
-// Greek and Cyrillic letters; every other code unit stays.
-ustring upper_case(ustring_view text);
+ui::TRect status_header_rect(ui::TRect cell, int c, const std::vector<int>& header_widths,
+                             const bits_t& visible);
 
 // The header click's sort rule for one group. `column` is clamped to the name column when it is
 // not a column of the template; `invert` (a user's click) flips the column's direction bit first.

@@ -8,8 +8,9 @@
 namespace kqtest {
 namespace {
 
+// Its first show captions the window with the text of "sm_frm.caption".
 const std::string kStatusManagerShown =
-    "  Tfrm_sm \"frm_sm\" caption \"sm_frm.caption\", owner main window, visible";
+    "  Tfrm_sm \"frm_sm\" caption \"Status manager\", owner main window, visible";
 const std::string kStatusManagerHidden =
     "  Tfrm_sm \"frm_sm\" caption \"sm_frm.caption\", owner main window, hidden";
 

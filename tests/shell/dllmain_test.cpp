@@ -140,6 +140,9 @@ class StartUpTest : public ::testing::Test {
     calls.push_back("on_main_form_close()");
     calls.push_back("on_context_menu()");
     calls.push_back("on_selection_change()");
+    // The status manager's constructor: the texts of its statement-progress dialog.
+    calls.push_back("get_text(trelvane.fdac.caption)");
+    calls.push_back("get_text(trelvane.fdac.prompt)");
     return calls;
   }
 
@@ -180,10 +183,9 @@ TEST_F(StartUpTest, CreatesFourHiddenWindowsOwnedByTheHostWindow) {
   on_plugin_load(fake.api(), 0, host_window);
   const kq::module_state_t& s = kq::module_state();
   ASSERT_NE(s.core, nullptr);
-  std::vector<ui::TForm*> forms = {reinterpret_cast<ui::TForm*>(s.frm_gm),
-                                   reinterpret_cast<ui::TForm*>(s.frm_tm),
-                                   reinterpret_cast<ui::TForm*>(s.frm_sm),
-                                   reinterpret_cast<ui::TForm*>(s.frm_rm)};
+  std::vector<ui::TForm*> forms = {
+      reinterpret_cast<ui::TForm*>(s.frm_gm), reinterpret_cast<ui::TForm*>(s.frm_tm),
+      reinterpret_cast<ui::TForm*>(s.frm_sm), reinterpret_cast<ui::TForm*>(s.frm_rm)};
   EXPECT_EQ(winsys::TopLevelWindows().size(), before + 4);
   std::vector<std::u16string> classes;
   for (winsys::HWND w : winsys::TopLevelWindows()) {

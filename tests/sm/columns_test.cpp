@@ -170,17 +170,17 @@ TEST(SmColumnsTest, StatusNameRectangleSpansTheVisibleSubColumns) {
   const std::vector<int> all = {102, 80, 90, 90, 90, 80, 90, 90, 90};
   const bits_t visible(9, true);
   // The cells of header row 0 at 600 wide: column c from its left edge, 20 high.
-  const std::vector<sm::rect_t> cells = {
+  const std::vector<ui::TRect> cells = {
       {}, {103, 0, 183, 20}, {184, 0, 274, 20}, {275, 0, 365, 20}, {366, 0, 456, 20}};
   for (int c = 1; c <= 4; ++c)
     EXPECT_EQ(sm::status_header_rect(cells[static_cast<size_t>(c)], c, all, visible),
-              (sm::rect_t{103, 0, 456, 20}))
+              (ui::TRect{103, 0, 456, 20}))
         << c;
   // Hidden neighbours count 0 wide; the grid-line allowance stays.
   struct Case {
     int c;
     std::vector<int> hidden;
-    sm::rect_t cell, expected;
+    ui::TRect cell, expected;
   };
   const std::vector<Case> cases = {
       {1, {2}, {103, 0, 183, 20}, {103, 0, 366, 20}},
@@ -259,13 +259,6 @@ TEST(SmColumnsTest, ListItemsAndTheirRefill) {
     EXPECT_EQ(r.item_index, c.index) << c.remembered;
     EXPECT_EQ(r.kept, c.kept) << c.remembered;
   }
-}
-
-TEST(SmColumnsTest, StatusNamesUpperCase) {
-  EXPECT_EQ(sm::upper_case(u"Planned ok-1"), u"PLANNED OK-1");
-  EXPECT_EQ(sm::upper_case(u"żółć straße"), u"ŻÓŁĆ STRAßE");
-  EXPECT_EQ(sm::upper_case(u"Монтаж ёлки"), u"МОНТАЖ ЁЛКИ");
-  EXPECT_EQ(sm::upper_case(u"σοφός"), u"ΣΟΦΌΣ");
 }
 
 }  // namespace

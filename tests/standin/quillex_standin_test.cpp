@@ -168,6 +168,8 @@ TEST(QuillexStandinTest, PlugInWindowsAreHiddenTopLevelWindowsOwnedByTheMainWind
   };
   std::vector<std::string> lines = run.out_lines();
   lines.erase(lines.begin(), std::find(lines.begin(), lines.end(), "windows:"));
+  // The top-level windows only; their controls follow them, indented further.
+  std::erase_if(lines, [](const std::string& l) { return l.starts_with("    "); });
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
   for (size_t i = 0; i < expected.size(); ++i) {
     if (expected[i].find("Tfrm_") != std::string::npos) {
