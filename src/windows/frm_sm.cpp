@@ -6,6 +6,7 @@
 
 #include "host/host_functions.h"
 #include "kq_core/report.h"
+#include "windows/frm_st.h"
 #include "windows/sm_draw.h"
 #include "windows/sm_rows.h"
 
@@ -25,6 +26,7 @@ Tfrm_sm::Tfrm_sm(ui::TComponent* owner, kq_core_t* core, close_callback_t on_clo
   ds_sm->SetDataSet(core->get_status_query());
   fd_aed.Caption = text_of(core, "trelvane.fdac.caption");
   fd_aed.Prompt = text_of(core, "trelvane.fdac.prompt");
+  frm_st = new Tfrm_st(this, core);
   core->get_status_query()->AfterScroll = [this](db::TFDQuery* q) { on_dataset_scroll(q); };
 }
 
@@ -34,6 +36,8 @@ Tfrm_sm::~Tfrm_sm() {
   // The query is the core's and outlives the window.
   core->get_status_query()->AfterScroll = nullptr;
   ds_sm->SetDataSet(nullptr);
+  delete frm_st;
+  frm_st = nullptr;
 }
 
 // The form description: components, their settings and events.

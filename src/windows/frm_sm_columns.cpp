@@ -4,6 +4,7 @@
 
 #include "kq_core/report.h"
 #include "windows/frm_sm.h"
+#include "windows/frm_st.h"
 #include "windows/sm_rows.h"
 
 namespace {
@@ -180,7 +181,13 @@ void Tfrm_sm::sm_sgFixedCellClick(ui::TObject* /*sender*/, int col, int row) {
   sm::bits_t* ascending = ascending_bits();
   if (visible == nullptr || ascending == nullptr) return;
   if (row == 0) {
-    if (col != 0 || frm_st == nullptr) return;
+    // A click on a status name does nothing.
+    if (col != 0) return;
+    frm_st->set_template(template_id, visible);
+    if (frm_st->ShowModal() == ui::mrOk) {
+      build_column_menu();
+      Resize();
+    }
     return;
   }
   const sm::sort_t s =

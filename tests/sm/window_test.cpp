@@ -41,7 +41,27 @@ class SmWindowTest : public SmFixture {
   }
   void TearDown() override {
     frm.reset();
+    winsys::ClearModalQueue();
+    winsys::TakeNotes();
     SmFixture::TearDown();
+  }
+
+  // Input for the picker, found when the step runs: a click on its grid's mark of row `row`
+  // (rows 18 high with a line, the mark column from 20 to 60), or on a button.
+  static winsys::modal_step click_mark(int row) {
+    winsys::modal_step s;
+    s.description = u"click mark";
+    s.input = [row] {
+      return winsys::Click(winsys::FindWindowByPath(u"frm_st/st_sg"), winsys::mouse_button::left,
+                           41, row * 19 + 9);
+    };
+    return s;
+  }
+  static winsys::modal_step click(std::u16string path) {
+    winsys::modal_step s;
+    s.description = u"click " + path;
+    s.input = [path] { return winsys::Click(winsys::FindWindowByPath(path)); };
+    return s;
   }
 
   // The user chooses the item of a list.
@@ -443,6 +463,34 @@ TEST_F(SmWindowTest, ATemplateWithoutStatusesAndStaleInputRaiseNothing) {
   EXPECT_EQ(frm->sg_pm->Items().Count(), 0);
   frm->sm_sgFixedCellClick(frm->sm_sg, 0, 0);
   frm->sm_sg->PaintNow();
+}
+
+TEST_F(SmWindowTest, ThePickerHidesTheColumnsTheUserUnmarks) {
+  show_walls_build();
+  // Unmark the first status's "oper" (row 2) and confirm.
+  winsys::QueueModalInput({click_mark(2), click(u"frm_st/b_ok")});
+  click_header(0, 0);
+  EXPECT_EQ(winsys::QueuedModalBatches(), 0u);
+  EXPECT_FALSE(frm->sm_dbg->Columns().Items(2)->Visible);
+  EXPECT_EQ(frm->sm_sg->ColWidths(2), -1);
+  EXPECT_FALSE(frm->sg_pm->Items().Items(0)->Items(1)->Checked) << "the menu follows";
+  EXPECT_EQ(frm->sb_main->HorzScrollBar.Range(), 732) << "fitted and placed again";
+  // Unmarking another and cancelling, or closing the picker, changes nothing.
+  winsys::QueueModalInput({click_mark(3), click(u"frm_st/b_can")});
+  click_header(0, 0);
+  winsys::QueueModalInput({click_mark(3)});
+  click_header(0, 0);
+  EXPECT_TRUE(frm->sm_dbg->Columns().Items(3)->Visible);
+  // The picker's marks come back for the column.
+  winsys::QueueModalInput({click_mark(2), click(u"frm_st/b_ok")});
+  click_header(0, 0);
+  EXPECT_TRUE(frm->sm_dbg->Columns().Items(2)->Visible);
+  EXPECT_EQ(frm->sb_main->HorzScrollBar.Range(), 823);
+  // A click on a status name opens nothing.
+  winsys::QueueModalInput({click_mark(2), click(u"frm_st/b_ok")});
+  click_header(2, 0);
+  EXPECT_EQ(winsys::QueuedModalBatches(), 1u);
+  EXPECT_TRUE(frm->sm_dbg->Columns().Items(2)->Visible);
 }
 
 TEST_F(SmWindowTest, CtrlDeleteDeletesNoRow) {
