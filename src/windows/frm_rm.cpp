@@ -1,7 +1,6 @@
 #include "windows/frm_rm.h"
 
-Tfrm_rm::Tfrm_rm(ui::TComponent* owner, kq_core_t* core)
-    : ui::TForm(owner), core_(core) {
+Tfrm_rm::Tfrm_rm(ui::TComponent* owner, kq_core_t* core) : ui::TForm(owner), core_(core) {
   SetName(u"frm_rm");
   SetCaption(u"rm_frm.caption");
 }

@@ -184,6 +184,8 @@ void Tfrm_sm::sm_sgFixedCellClick(ui::TObject* /*sender*/, int col, int row) {
     // A click on a status name does nothing.
     if (col != 0) return;
     frm_st->set_template(template_id, visible);
+    // A top-level window owned by this one.
+    frm_st->SetParentWindow(Handle());
     if (frm_st->ShowModal() == ui::mrOk) {
       build_column_menu();
       Resize();

@@ -6,9 +6,9 @@
 #include "windows/sm_columns.h"
 #include "windows/sm_rows.h"
 
+using kq::text;
 using platform::int_to_text;
 using platform::text_to_int_or;
-using kq::text;
 
 namespace {
 
