@@ -32,3 +32,7 @@ xmllint --noout archive/groups.grp archive/templates.sts && cat archive/groups.g
 echo "== demo_house.sdb: the status rows (sqlite3)"
 sqlite3 -header -column archive/demo_house.sdb \
   "SELECT grp, tpl, guid, name, st01_date, st02_date, st03_date FROM statuses WHERE deleted = 0 ORDER BY grp, guid;"
+
+echo
+echo "######## pictures of the plug-in's windows"
+ls -1 "$work"/*.png
