@@ -290,10 +290,12 @@ void scenario_runner::print_notes() {
   for (std::string line; std::getline(lines, line);) out_ << "winsys: " << line << '\n';
 }
 
-std::optional<std::string> scenario_runner::window_input(const std::string& argument, bool modal) {
+std::optional<std::string> scenario_runner::window_input(const scenario_t& scenario,
+                                                         const std::string& argument, bool modal) {
   window_input_t input;
   if (std::optional<std::string> problem = parse_window_input(argument, modal, input))
     return problem;
+  if (input.action == "picture") input.text = resolve(scenario, input.text);
   if (modal) {
     if (input.action == "next") {
       end_modal_batch();
@@ -391,7 +393,7 @@ std::optional<std::string> scenario_runner::run_command(const scenario_t& scenar
     if (topic == "folder") problem = print_folder(scenario, std::string(rest));
     if (topic == "control") problem = print_control(std::string(rest));
   } else if (verb == "window" || verb == "modal") {
-    problem = window_input(arg, verb == "modal");
+    problem = window_input(scenario, arg, verb == "modal");
   } else if (verb == "picture") {
     problem = picture(scenario, arg);
   } else if (verb == "echo") {

@@ -100,7 +100,8 @@ class scenario_runner {
   void print_dialogs();
   void print_windows();
   std::optional<std::string> print_control(const std::string& path);
-  std::optional<std::string> window_input(const std::string& argument, bool modal);
+  std::optional<std::string> window_input(const scenario_t& scenario, const std::string& argument,
+                                          bool modal);
   std::optional<std::string> picture(const scenario_t& scenario, const std::string& argument);
   // Queues the batch of `modal` lines being recorded, if any.
   void end_modal_batch();

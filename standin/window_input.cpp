@@ -101,6 +101,13 @@ std::optional<std::string> parse_window_input(std::string_view text, bool modal,
       return "modal pass needs a number of seconds";
     return std::nullopt;
   }
+  if (modal && action == "picture") {
+    const std::vector<std::string_view> w = words(rest);
+    if (w.size() != 2) return "modal picture needs a window path and a file";
+    input.path = std::string(w[0]);
+    input.text = std::string(w[1]);
+    return std::nullopt;
+  }
   if (modal && action == "answer") {
     const std::vector<std::string_view> w = words(rest);
     if (w.size() == 1 && w[0] == "cancel") return std::nullopt;
@@ -130,7 +137,7 @@ std::optional<std::string> parse_window_input(std::string_view text, bool modal,
   for (std::string_view a : kActions) known = known || a == action;
   if (!known) {
     return verb + " needs click, down, up, move, key, type, choose, date, popup, close, focus, " +
-           "scroll or resize" + (modal ? ", or pass, answer or next" : "");
+           "scroll or resize" + (modal ? ", or pass, picture, answer or next" : "");
   }
   const auto [path, args] = split(rest);
   if (path.empty()) return verb + " " + input.action + " needs a window path";
@@ -206,6 +213,7 @@ int send_window_input(const window_input_t& in) {
     return KQ_WS_OK;
   }
   if (a == "answer") return kq_ws_queue_answer(in.ok ? 1 : 0, in.number, nullptr);
+  if (a == "picture") return kq_ws_picture(path, in.text.c_str());
   return KQ_WS_BAD_INPUT;
 }
 

@@ -14,7 +14,8 @@
 //   scroll <path> h|v <position>     a scroll bar set to a position
 //   resize <path> <width> <height>   the user sizes a top-level window (client size)
 //
-// `modal` also takes: `pass <seconds>` (time passes inside the modal window), `answer ok [N]`
+// `modal` also takes: `pass <seconds>` (time passes inside the modal window), `picture <window>
+// <file>` (a picture taken while the modal window is open), `answer ok [N]`
 // and `answer cancel` (a system dialog's answer; N a colour, decimal or 0x hex), and `next`
 // (later `modal` lines go to the modal window or dialog after the next one).
 #pragma once
@@ -34,7 +35,7 @@ struct window_input_t {
   int x;              // KQ_WS_CENTRE when not given
   int y;
   int key = 0;       // virtual key
-  std::string text;  // typed text, item text, popup item, answer text
+  std::string text;  // typed text, item text, popup item, picture file
   int index = -1;    // choose by index when >= 0
   int year = 0, month = 0, day = 0;
   bool vertical = false;

@@ -172,6 +172,23 @@ int to_point(int v) {
 }  // namespace
 }  // namespace winsys
 
+namespace winsys {
+namespace {
+
+int picture(HWND window, const std::u16string& file) {
+  if (window == nullptr) return KQ_WS_NO_WINDOW;
+  if (GetParent(window) != nullptr) return KQ_WS_BAD_INPUT;
+  paint_now();
+  LRESULT written = 0;
+  detail::dispatch(dispatch_kind::paint, window, [&] {
+    written = SendMessageW(window, WM_KQ_WRITE_PNG, 0, reinterpret_cast<LPARAM>(&file));
+  });
+  return written != 0 ? KQ_WS_OK : KQ_WS_FAILED;
+}
+
+}  // namespace
+}  // namespace winsys
+
 using namespace winsys;
 
 extern "C" {
@@ -246,17 +263,29 @@ void kq_ws_clear_notes(void) {
 
 int kq_ws_picture(const char* window_path, const char* png_path) {
   try {
-    HWND window = window_at(window_path);
-    if (window == nullptr) return KQ_WS_NO_WINDOW;
-    if (GetParent(window) != nullptr || png_path == nullptr || *png_path == '\0')
-      return KQ_WS_BAD_INPUT;
-    paint_now();
+    if (window_path == nullptr || png_path == nullptr || *png_path == '\0') return KQ_WS_BAD_INPUT;
+    const std::u16string path = widen(window_path);
     const std::u16string file = widen(png_path);
-    LRESULT written = 0;
-    detail::dispatch(dispatch_kind::paint, window, [&] {
-      written = SendMessageW(window, WM_KQ_WRITE_PNG, 0, reinterpret_cast<LPARAM>(&file));
-    });
-    return written != 0 ? KQ_WS_OK : KQ_WS_FAILED;
+    if (recorder().recording) {
+      // Taken while the modal window is open, when the step runs.
+      modal_step step;
+      step.description = u"picture " + path;
+      step.input = [path, file] {
+        switch (winsys::picture(FindWindowByPath(path), file)) {
+          case KQ_WS_OK:
+            return input_status::ok;
+          case KQ_WS_NO_WINDOW:
+            return input_status::no_window;
+          case KQ_WS_BAD_INPUT:
+            return input_status::bad_input;
+          default:
+            return input_status::refused;
+        }
+      };
+      recorder().batch.push_back(std::move(step));
+      return KQ_WS_OK;
+    }
+    return winsys::picture(FindWindowByPath(path), file);
   } catch (...) {
     return KQ_WS_FAILED;
   }

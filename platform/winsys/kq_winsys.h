@@ -75,7 +75,9 @@ KQ_WS_EXPORT size_t kq_ws_notes(char* buffer, size_t size);
 KQ_WS_EXPORT void kq_ws_clear_notes(void);
 
 /* Writes a PNG picture of a top-level window from the recorded drawing of it and its visible
- * controls (pending paints run first). KQ_WS_FAILED when the file could not be written. */
+ * controls (pending paints run first). KQ_WS_FAILED when the file could not be written. While
+ * a batch is recorded (kq_ws_queue_begin), the picture is a step of the batch: it is taken when
+ * the step runs, with the modal window open; a failure then gives a note. */
 KQ_WS_EXPORT int kq_ws_picture(const char* window_path, const char* png_path);
 
 /* ---- Input ---- */
@@ -116,7 +118,8 @@ KQ_WS_EXPORT void kq_ws_pass(unsigned milliseconds);
 
 /* ---- Input for modal windows and system dialogs ---- */
 
-/* Between kq_ws_queue_begin and kq_ws_queue_end, the input functions and kq_ws_pass do not act:
+/* Between kq_ws_queue_begin and kq_ws_queue_end, the input functions, kq_ws_pass and
+ * kq_ws_picture do not act:
  * they record steps of one batch (returning KQ_WS_OK, or KQ_WS_BAD_INPUT for a malformed
  * request), and kq_ws_queue_answer records a dialog answer. kq_ws_queue_end queues the batch.
  * Each modal window or system dialog that opens takes the front batch whole: a modal window

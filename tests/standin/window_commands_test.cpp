@@ -169,6 +169,12 @@ TEST_F(WindowCommandsTest, ModalNextStartsTheBatchOfTheFollowingDialog) {
   EXPECT_EQ(seen, (std::vector<std::string>{"b_open click 0,0", "cb click 40,10", "dlg close",
                                             "dialog cancelled", "b_open click 0,0",
                                             "b_ok click 0,0", "dialog ok"}));
+  // A picture taken while the modal window is open.
+  seen.clear();
+  picture_file.clear();
+  run("modal picture dlg shot.png\nmodal click dlg/b_ok\nwindow click frm_main/b_open\n");
+  EXPECT_EQ(picture_file, u"/base/shot.png");
+  EXPECT_EQ(seen.back(), "dialog ok");
   // A dialog answer for a system dialog.
   run("modal answer ok 0xFF00\n");
   const dialog_answer answer = RunDialog(dlg, u"colour dialog");
@@ -214,6 +220,7 @@ TEST_F(WindowCommandsTest, MalformedWindowCommandsAreRefusedBeforeAnythingRuns) 
       {"modal answer ok 0x1000000\n", "modal answer needs"},
       {"modal pass x\n", "modal pass needs a number of seconds"},
       {"modal next now\n", "modal next takes nothing else"},
+      {"modal picture dlg\n", "modal picture needs a window path and a file"},
       {"picture dlg\n", "picture needs a window path and a file"},
       {"print control\n", "print control needs an argument"},
   };

@@ -232,6 +232,18 @@ TEST_F(CApiTest, PicturesAreWrittenByTheTopLevelWindow) {
   EXPECT_EQ(kq_ws_picture("dlg/b_ok", "/tmp/x.png"), KQ_WS_BAD_INPUT);
   EXPECT_EQ(kq_ws_picture("nothing", "/tmp/x.png"), KQ_WS_NO_WINDOW);
   EXPECT_EQ(kq_ws_picture("main", "/tmp/x.png"), KQ_WS_FAILED);  // a window without pictures
+
+  // Recorded, the picture is taken when the step runs, with the modal window open.
+  png.clear();
+  kq_ws_queue_begin();
+  EXPECT_EQ(kq_ws_picture("dlg", "/tmp/open.png"), KQ_WS_OK);
+  EXPECT_EQ(kq_ws_picture("dlg", "/tmp/bad.png"), KQ_WS_OK);
+  kq_ws_click("dlg/b_ok", KQ_WS_LEFT, KQ_WS_CENTRE, KQ_WS_CENTRE, 0);
+  kq_ws_queue_end();
+  EXPECT_TRUE(png.empty());
+  EXPECT_EQ(RunModal(dlg, [&] { return result != 0; }), modal_end::done);
+  EXPECT_EQ(png, u"/tmp/bad.png");
+  EXPECT_EQ(notes(), "dlg: queued input \"picture dlg\" not delivered: refused by the control\n");
 }
 
 }  // namespace
