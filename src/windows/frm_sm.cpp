@@ -468,7 +468,8 @@ void Tfrm_sm::cb_grpChange(ui::TObject* /*sender*/) {
     fit_columns();
     place_grids();
     sm_sg->SetFocus();
-    sm_sgFixedCellClick(sm_sg, sort_column[static_cast<size_t>(group_id)], -1);
+    if (static_cast<size_t>(group_id) < sort_column.size())
+      sm_sgFixedCellClick(sm_sg, sort_column[static_cast<size_t>(group_id)], -1);
     build_column_menu();
   } else {
     cb_tpl->SetFocus();

@@ -60,4 +60,6 @@ void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
       ds_smDataChange(sender, field);
     };
   q->AfterScroll = [this](db::TFDQuery* dataset) { on_dataset_scroll(dataset); };
+  // The moves above ran unhooked: the counter shows where the rows now stand.
+  show_record_count();
 }

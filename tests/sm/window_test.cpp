@@ -192,6 +192,35 @@ TEST_F(SmWindowTest, ChoosingAGroupCreatesOpensAndCountsItsRows) {
   EXPECT_EQ(n(frm->sm_sg->Cells(0, 2)), "Empty");
 }
 
+TEST_F(SmWindowTest, TheCounterFollowsTheTimersRefreshAndTheFilterReturnsToTheRecord) {
+  frm->Show();
+  choose(frm->cb_grp, 0);
+  db::TFDQuery* q = core.get_status_query();
+  q->SetRecNo(3);
+  // Another instance adds a row of the group; the timer's refresh re-reads the rows.
+  raw->exec(
+      "INSERT INTO statuses (grp, guid, name) VALUES (1, 'w-9', 'Wall D');"
+      "UPDATE statuses SET \"select\" = 1 WHERE guid = 'w-2';");
+  core.dm_sm->timer_smTimer(nullptr);
+  EXPECT_EQ(n(frm->l_rec->Caption()), "3 / 4");
+  // The filter shows the marked row; moves while filtered are not remembered; switching the
+  // filter off unmarks every row and returns to the remembered record.
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  EXPECT_TRUE(frm->sm_flt->Checked());
+  EXPECT_EQ(shown_names(), (Strings{"Wall A"}));
+  EXPECT_EQ(n(frm->l_rec->Caption()), "1 / 1");
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  EXPECT_FALSE(frm->sm_flt->Checked());
+  EXPECT_FALSE(q->Filtered());
+  EXPECT_EQ(n(frm->l_rec->Caption()), "3 / 4");
+  EXPECT_EQ(raw->rows("SELECT count(*) FROM statuses WHERE \"select\" <> 0"), (Strings{"0"}));
+  // Choosing a group switches a filter off first.
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  choose(frm->cb_grp, 0);
+  EXPECT_FALSE(frm->sm_flt->Checked());
+  EXPECT_EQ(q->RecordCount(), 4);
+}
+
 TEST_F(SmWindowTest, ChoosingATemplateBuildsTheColumnsHeaderAndMenu) {
   show_walls_build();
   EXPECT_EQ(frm->shown_template_id(), 1);
@@ -302,6 +331,22 @@ TEST_F(SmWindowTest, ScrollToColumnFollowsTheHeaderCellUnderTheMouse) {
                       45);
   EXPECT_EQ(frm->horizontal_position(), 0);
   EXPECT_EQ(frm->sb_main->HorzScrollBar.Position(), 0);
+}
+
+TEST_F(SmWindowTest, ACellOfTheDataGridIsKeptInViewAndSelectsItsFillCell) {
+  show_walls_build();
+  frm->sm_dtp->SetVisible(true);
+  const ui::TRect cell = frm->sm_dbg->CellRect(8, 2);
+  ASSERT_FALSE(cell.Empty());
+  ASSERT_EQ(
+      winsys::Click(frm->sm_dbg->Handle(), winsys::mouse_button::left, cell.left + 5, cell.top + 5),
+      winsys::input_status::ok);
+  EXPECT_EQ(frm->sm_dbg->SelectedIndex(), 8);
+  EXPECT_EQ(core.get_status_query()->RecNo(), 2);
+  EXPECT_FALSE(frm->sm_dtp->Visible()) << "a column without a date hides the date picker";
+  EXPECT_EQ(frm->horizontal_position(), 715);
+  EXPECT_EQ(frm->sm_sg->Selection(), (ui::TGridRect{8, 2, 8, 2}));
+  EXPECT_EQ(n(frm->l_rec->Caption()), "2 / 3");
 }
 
 TEST_F(SmWindowTest, HeaderDrawsStatusNamesArrowsAndThePickerCell) {
