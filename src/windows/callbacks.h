@@ -6,8 +6,7 @@
 #include "ui/form.h"
 
 // Called from a window's close event with the closing form, the sender and the close action.
-using close_callback_t = void (*)(ui::TObject* form, ui::TObject* sender,
-                                  ui::TCloseAction& action);
+using close_callback_t = void (*)(ui::TObject* form, ui::TObject* sender, ui::TCloseAction& action);
 
 // Called by the status manager with the position (in kq_core_t::groups) of a group whose
 // elements changed.

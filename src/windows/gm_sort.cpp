@@ -83,25 +83,42 @@ std::vector<uint32_t> gm_sort_order(const std::vector<gm_sort_row_t>& rows, int3
   std::iota(order.begin(), order.end(), 0u);
   if (column < 0 || column > 3) return order;
 
-  // The keys of column 0 are made once; the other columns compare their cells in place.
+  // Column 0: numbers from 0 to 999999999 (the row numbers a fill writes) compare as their
+  // padded texts do; any other value makes every key its padded text.
+  constexpr int32_t kPadded = 999999999;
+  std::vector<int32_t> numbers;
   std::vector<platform::ustring> padded;
   if (column == 0) {
-    padded.reserve(rows.size());
-    for (const gm_sort_row_t& row : rows) padded.push_back(pad_number(number_or_zero(*row[0])));
+    numbers.reserve(rows.size());
+    bool plain = true;
+    for (const gm_sort_row_t& row : rows) {
+      numbers.push_back(number_or_zero(*row[0]));
+      plain = plain && numbers.back() >= 0 && numbers.back() <= kPadded;
+    }
+    if (!plain) {
+      padded.reserve(rows.size());
+      for (int32_t n : numbers) padded.push_back(pad_number(n));
+      numbers.clear();
+    }
   }
-  const auto key = [&](uint32_t r) -> platform::ustring_view {
-    return column == 0 ? platform::ustring_view(padded[r])
-                       : platform::ustring_view(*rows[r][column]);
+  const auto by_key = [&](uint32_t a, uint32_t b) {
+    if (!numbers.empty()) return numbers[a] < numbers[b] ? -1 : (numbers[a] > numbers[b] ? 1 : 0);
+    if (!padded.empty()) return compare_folded(padded[a], padded[b]);
+    return compare_folded(*rows[a][static_cast<size_t>(column)],
+                          *rows[b][static_cast<size_t>(column)]);
   };
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int by_key = compare_folded(key(a), key(b));
-    if (by_key != 0) return by_key < 0;
-    for (int c = 0; c < 4; ++c) {
+  const auto less = [&](uint32_t a, uint32_t b) {
+    const int k = by_key(a, b);
+    if (k != 0) return k < 0;
+    for (size_t c = 0; c < 4; ++c) {
       const int by_cell = compare_folded(*rows[a][c], *rows[b][c]);
       if (by_cell != 0) return by_cell < 0;
     }
     return false;
-  });
+  };
+  // Rows in order already (a fill lists them by number) need no sort.
+  if (!std::is_sorted(order.begin(), order.end(), less))
+    std::stable_sort(order.begin(), order.end(), less);
   if (!ascending) std::reverse(order.begin(), order.end());
   return order;
 }

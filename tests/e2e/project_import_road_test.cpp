@@ -51,8 +51,11 @@ TEST_P(ProjectImportRoadTest, ImportsTheArchiveOfAnotherModel) {
     for (const auto& [guid, status] : kHouseStatuses) expected[guid] = status_set(status);
   EXPECT_EQ(object_sets(r.out), expected) << r.out;
   // The import builds group 0 at once; the grouped elements that the model lacks are reported.
-  const std::string report = "  Tfrm_rm \"frm_rm\" caption \"rm_frm.caption\", owner main window, ";
-  EXPECT_TRUE(r.prints(report + (c.in_model ? "hidden" : "visible"))) << r.out;
+  // (Its first show captions it.)
+  const std::string report = c.in_model ? "rm_frm.caption" : "Elements no longer in the model";
+  EXPECT_TRUE(r.prints("  Tfrm_rm \"frm_rm\" caption \"" + report + "\", owner main window, " +
+                       (c.in_model ? "hidden" : "visible")))
+      << r.out;
   EXPECT_TRUE(r.prints("boxes: none")) << "the save reports nothing\n" << r.out;
 
   EXPECT_EQ(read_file(dir.native("other/House.kqf")), source_before);

@@ -90,6 +90,14 @@ class HandlersTest : public kqtest::ProjectFixture {
     return out;
   }
 
+  // The GUIDs a frame of the groups window lists, each after a blank.
+  static std::string frame_guids(const Tfrm_gm& window, size_t i) {
+    const Tframe_gm& f = *window.frames()[i];
+    std::string out;
+    for (int r = 1; r < f.gm_sg->RowCount(); ++r) out += " " + narrow(f.gm_sg->Cells(3, r));
+    return out;
+  }
+
   winsys::HWND host_window = nullptr;
   kq_core_t* core = nullptr;
 };
@@ -248,16 +256,53 @@ TEST_F(HandlersTest, TheContextMenuOffersTheUserGroups) {
                             "add_button(" + menu + "," + b + ")",
                         }));
 
-  // Opened again: the entries of the newest menu are the ones that count.
+  // Opened again: the entries of the newest menu are the ones that count. The groups window is
+  // open meanwhile: every frame shows its group as it is afterwards.
+  Tfrm_gm& window = *state().frm_gm;
+  window.Show();
+  ASSERT_EQ(window.frames().size(), 3u);
+  EXPECT_EQ(frame_guids(window, 2), " g-door g-gone");
   fake.context_menu();
   const int32_t newest_b = fake.next_id - 1;
   fake.selection = {5};
   fake.clicked = newest_b;
-  const int before = state().frm_gm->refresh_requests();
   fake.button_callbacks.at(newest_b)();
   EXPECT_EQ(groups(),
             (std::vector<std::string>{"0 :", "2 A: g-slab g-wall", "5 B: g-door g-gone g-roof"}));
-  EXPECT_EQ(state().frm_gm->refresh_requests(), before + 1);
+  for (size_t i = 0; i < window.frames().size(); ++i) {
+    std::string core_guids;
+    for (const auto& [guid, e] : core->groups[i].elements) core_guids += " " + narrow(guid);
+    EXPECT_EQ(frame_guids(window, i), core_guids) << i;
+  }
+}
+
+// A model load while the groups window is open closes it the way the user does (the buttons
+// follow), and the next show builds the frames of the new model's groups.
+TEST_F(HandlersTest, AModelLoadClosesTheOpenGroupsWindowAndItsNextShowIsNew) {
+  put_archive("model/house.kqf", {{u"groups.grp", kGroupsXml}});
+  on_model_load_v2();
+  click(state().gm_btn);
+  Tfrm_gm& window = *state().frm_gm;
+  ASSERT_TRUE(window.Visible());
+  ASSERT_EQ(window.frames().size(), 3u);
+  window.gm_add->Execute();
+  ASSERT_TRUE(window.gm_undo->Enabled());
+
+  main_form_close_then_forget();
+  fake.clear_calls();
+  on_model_load_v2();
+  EXPECT_FALSE(window.Visible());
+  EXPECT_TRUE(window.frames().empty());
+  EXPECT_FALSE(window.gm_undo->Enabled());
+  // The close path re-enabled the buttons before the load set them.
+  const std::vector<std::string> buttons = enables();
+  ASSERT_GE(buttons.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(buttons.begin(), buttons.begin() + 3),
+            (std::vector<std::string>{"gm 1", "tm 1", "sm 0"}));
+
+  click(state().gm_btn);
+  EXPECT_TRUE(window.Visible());
+  EXPECT_EQ(window.frames().size(), static_cast<size_t>(core->group_count()));
 }
 
 // What the user did in the session survives the main window closing: the archive holds the

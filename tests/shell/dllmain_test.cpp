@@ -143,6 +143,9 @@ class StartUpTest : public ::testing::Test {
     // The status manager's constructor: the texts of its statement-progress dialog.
     calls.push_back("get_text(trelvane.fdac.caption)");
     calls.push_back("get_text(trelvane.fdac.prompt)");
+    // The report window titles its columns when it is made.
+    for (const char* col : {"rm_sg.col_0", "rm_sg.col_1", "rm_sg.col_2"})
+      calls.push_back(std::string("get_text(") + col + ")");
     return calls;
   }
 

@@ -1,0 +1,116 @@
+// Tfrm_gm: the messages of the frames, the steps they record, and undo and redo.
+#include "windows/frm_gm.h"
+
+namespace {
+
+// What a step of the type needs of the group: all of it for a deletion or an addition (it may
+// be put back), its id and name otherwise.
+group_t snapshot(const group_t& group, gm_undo_type_t type) {
+  if (type == gm_group_deleted || type == gm_group_added) return group;
+  return group_t{group.id, group.button_id, group.name, {}};
+}
+
+}  // namespace
+
+winsys::LRESULT Tfrm_gm::WndProc(winsys::UINT message, winsys::WPARAM wparam,
+                                 winsys::LPARAM lparam) {
+  switch (message) {
+    case WM_GM_GROUP_DELETE:
+    case WM_GM_GROUP_RENAME:
+    case WM_GM_GROUP_ADDED:
+    case WM_GM_ITEMS_REMOVED:
+    case WM_GM_ITEMS_ADDED:
+      record(message, static_cast<int32_t>(wparam), static_cast<int32_t>(lparam) != 0);
+      return 0;
+    case WM_GM_REFRESH_GROUP:
+      if (Tframe_gm* frame =
+              frames_.at(wparam < frames_.size() ? static_cast<int64_t>(wparam) : -1))
+        frame->fill_grid();
+      return 0;
+    case WM_GM_REFRESH_ALL:
+      for (Tframe_gm* frame : frames_) frame->fill_grid();
+      return 0;
+    default:
+      return ui::TForm::WndProc(message, wparam, lparam);
+  }
+}
+
+void Tfrm_gm::record(winsys::UINT message, int32_t index, bool expanded) {
+  // A position the core does not hold names no group: nothing to record.
+  if (index < 0 || index >= core->group_count()) return;
+  gm_undo_rec_t rec;
+  rec.type = static_cast<gm_undo_type_t>(message - winsys::WM_USER);
+  rec.index = index;
+  rec.group = snapshot(*core->group_at(index), rec.type);
+  if (rec.type == gm_items_removed || rec.type == gm_items_added)
+    core->copy_changed_elements(rec.changed);
+  if (rec.type == gm_group_deleted) {
+    rec.expanded = expanded;
+    // A deletion the core refused changed nothing, so there is nothing to undo.
+    if (!delete_group(index)) return;
+  }
+  history_.record(std::move(rec));
+  gm_redo->SetEnabled(false);
+  gm_undo->SetEnabled(true);
+}
+
+std::optional<gm_undo_rec_t> Tfrm_gm::apply_undo(gm_undo_rec_t rec) {
+  Tframe_gm* frame = frames_.at(rec.index);
+  switch (rec.type) {
+    case gm_group_deleted:
+      if (!insert_group(rec.index, rec.group, rec.expanded)) return std::nullopt;
+      return rec;
+    case gm_group_added:
+      if (!delete_group(rec.index)) return std::nullopt;
+      return rec;
+    case gm_items_removed:
+      if (frame == nullptr || !frame->add_items(rec.changed)) return std::nullopt;
+      return rec;
+    case gm_items_added:
+      if (frame == nullptr || !frame->remove_items(rec.changed)) return std::nullopt;
+      return rec;
+    case gm_group_renamed:
+      break;
+  }
+  // The name goes straight into the group record: no rename, no change flag, no message.
+  if (frame == nullptr || rec.index >= core->group_count()) return std::nullopt;
+  group_t* group = core->group_at(rec.index);
+  gm_undo_rec_t now = rec;
+  now.group = snapshot(*group, gm_group_renamed);
+  group->name = rec.group.name;
+  frame->refresh_name();
+  return now;
+}
+
+std::optional<gm_undo_rec_t> Tfrm_gm::apply_redo(gm_undo_rec_t rec) {
+  Tframe_gm* frame = frames_.at(rec.index);
+  switch (rec.type) {
+    case gm_group_deleted:
+      if (!delete_group(rec.index)) return std::nullopt;
+      return rec;
+    case gm_group_added:
+      if (!insert_group(rec.index, rec.group, false)) return std::nullopt;
+      return rec;
+    case gm_items_removed:
+      if (frame == nullptr || !frame->remove_items(rec.changed)) return std::nullopt;
+      return rec;
+    case gm_items_added:
+      if (frame == nullptr || !frame->add_items(rec.changed)) return std::nullopt;
+      return rec;
+    case gm_group_renamed:
+      return apply_undo(std::move(rec));  // the same step: swap the names back
+  }
+  return std::nullopt;
+}
+
+void Tfrm_gm::gm_undoExecute(ui::TObject*) {
+  history_.undo([this](gm_undo_rec_t rec) { return apply_undo(std::move(rec)); });
+  update_history_actions();
+  update_export();
+}
+
+void Tfrm_gm::gm_redoExecute(ui::TObject*) {
+  history_.redo([this](gm_undo_rec_t rec) { return apply_redo(std::move(rec)); });
+  update_history_actions();
+  update_export();
+}
