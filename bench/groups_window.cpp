@@ -49,8 +49,8 @@ double first_show_ms(kq_core_t& core) {
   const auto start = clock_type::now();
   window->Show();
   const double ms = ms_since(start);
-  if (window->frames().size() != 1 ||
-      window->frames()[0]->gm_sg->RowCount() != static_cast<int>(core.groups[0].elements.size()) + 1)
+  if (window->frames().size() != 1 || window->frames()[0]->gm_sg->RowCount() !=
+                                          static_cast<int>(core.groups[0].elements.size()) + 1)
     bench::die("the first show did not fill group 0's frame");
   return ms;
 }
