@@ -452,7 +452,8 @@ void Tfrm_sm::load_group() {
 
 void Tfrm_sm::cb_grpChange(ui::TObject* /*sender*/) {
   core->dm_sm->post_pending_edit();
-  if (sm_flt->Checked()) sm_flt->Execute();
+  // Through the handler itself: the action may be disabled (after a reset) while checked.
+  if (sm_flt->Checked()) sm_fltExecute(sm_flt);
   sm_dtp->SetVisible(false);
   sg_dtp->SetVisible(false);
   group_id = sm::parse_item_id(cb_grp->Text());

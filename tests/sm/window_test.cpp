@@ -221,6 +221,20 @@ TEST_F(SmWindowTest, TheCounterFollowsTheTimersRefreshAndTheFilterReturnsToTheRe
   EXPECT_EQ(q->RecordCount(), 4);
 }
 
+TEST_F(SmWindowTest, AFilterLeftOnOverAResetIsSwitchedOffByTheNextGroupChoice) {
+  frm->Show();
+  choose(frm->cb_grp, 0);
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  frm->reset();
+  EXPECT_TRUE(frm->sm_flt->Checked()) << "a reset leaves the check mark";
+  EXPECT_FALSE(frm->sm_flt->Enabled());
+  frm->Show();
+  choose(frm->cb_grp, 0);
+  EXPECT_FALSE(frm->sm_flt->Checked());
+  EXPECT_FALSE(core.get_status_query()->Filtered());
+  EXPECT_EQ(n(frm->l_rec->Caption()), "1 / 3");
+}
+
 TEST_F(SmWindowTest, ChoosingATemplateBuildsTheColumnsHeaderAndMenu) {
   show_walls_build();
   EXPECT_EQ(frm->shown_template_id(), 1);
