@@ -60,7 +60,7 @@ group_t Tdm_gm::read_group(const xml::element& node, int32_t id, const ustring& 
   return group;
 }
 
-void Tdm_gm::build_document(const ustring& file_text) {
+void Tdm_gm::build_document(const ustring& file_text, bool keep_ids) {
   xml::element root = xml_grp_save.create(u"root");
   root.set_attribute(u"type", u"GROUP");
   root.set_attribute(u"file", file_text);
@@ -68,7 +68,7 @@ void Tdm_gm::build_document(const ustring& file_text) {
   for (size_t p = 1; p < groups->size(); ++p) {
     const group_t& group = (*groups)[p];
     xml::element node = root.append_child(u"group");
-    node.set_attribute(u"id", platform::int_to_text(static_cast<int64_t>(p)));
+    node.set_attribute(u"id", platform::int_to_text(keep_ids ? group.id : static_cast<int64_t>(p)));
     node.set_attribute(u"name", group.name);
     node.set_attribute(u"count",
                        platform::int_to_text(static_cast<int64_t>(group.elements.size())));
@@ -86,8 +86,9 @@ bool Tdm_gm::save_file(const ustring& path) {
                             [this](const ustring& text) { build_document(text); });
 }
 
-bool Tdm_gm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
+bool Tdm_gm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length,
+                         bool keep_ids) {
   return kq::save_list_buffer(
-      xml_grp_save, file_text, [this](const ustring& text) { build_document(text); }, buffer,
+      xml_grp_save, file_text, [&](const ustring& text) { build_document(text, keep_ids); }, buffer,
       length);
 }

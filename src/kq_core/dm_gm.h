@@ -38,7 +38,10 @@ class Tdm_gm : public ui::TDataModule {
   bool save_file(const ustring& path);
   // Writes the groups into a block allocated with new[], which the caller owns on success and
   // releases with delete[]. On false, buffer is null and length 0.
-  bool save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length);
+  // With keep_ids the ids are written as the list holds them, not as positions (a snapshot of
+  // the session's list, read back against rows that were not renumbered).
+  bool save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length,
+                   bool keep_ids = false);
 
   xml::document xml_grp_load;  // the document the readers load and walk
   xml::document xml_grp_save;  // the document the writers build and save
@@ -52,5 +55,5 @@ class Tdm_gm : public ui::TDataModule {
   bool read_groups();
   // One group with the elements of its item nodes; the first item of a GUID wins.
   static group_t read_group(const xml::element& node, int32_t id, const ustring& name);
-  void build_document(const ustring& file_text);
+  void build_document(const ustring& file_text, bool keep_ids = false);
 };

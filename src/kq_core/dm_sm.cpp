@@ -472,6 +472,79 @@ void Tdm_sm::set_group_column(int32_t grp, int32_t tpl, const ustring& column,
             true);
 }
 
+bool Tdm_sm::store_session_lists(const std::map<ustring, std::string>& lists) {
+  ustring sql =
+      u"CREATE TABLE IF NOT EXISTS kq_session_lists (entry TEXT PRIMARY KEY, body TEXT); "
+      u"DELETE FROM kq_session_lists;";
+  for (const auto& [entry, body] : lists)
+    sql += u" INSERT INTO kq_session_lists (entry, body) VALUES ('" + quoted(entry) + u"', '" +
+           quoted(platform::from_utf8(body)) + u"');";
+  action_t action(*this);
+  run_write(sql, false);
+  return action.commit();
+}
+
+bool Tdm_sm::read_session_lists(std::map<ustring, std::string>& lists) {
+  lists.clear();
+  int32_t tables = 0;
+  const ustring probe =
+      u"SELECT count(*) AS tpl FROM sqlite_master WHERE type = 'table' AND "
+      u"name = 'kq_session_lists';";
+  if (run_check(probe, &tables) == check_t::failed) return false;
+  if (tables == 0) return true;
+  const ustring sql = u"SELECT entry, body FROM kq_session_lists;";
+  fdq_sts->Close();
+  fdq_sts->SetSQL(sql);
+  const db::result r = fdq_sts->Open();
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdq_sts->Close();
+    return false;
+  }
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next())
+    lists[fdq_sts->FieldByName(u"entry").AsString()] =
+        platform::to_utf8(fdq_sts->FieldByName(u"body").AsString());
+  fdq_sts->Close();
+  return true;
+}
+
+bool Tdm_sm::drop_session_lists() {
+  return run_write(u"DROP TABLE IF EXISTS kq_session_lists;", false);
+}
+
+bool Tdm_sm::delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements) {
+  ustring sql = u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) +
+                u" AND deleted >= 0 AND guid NOT IN (";
+  bool first = true;
+  for (const auto& [guid, element] : elements) {
+    if (!first) sql += u", ";
+    first = false;
+    sql += u"'" + quoted(guid) + u"'";
+  }
+  sql += u");";
+  return run_write(sql, true);
+}
+
+bool Tdm_sm::highest_row_ids(int32_t& grp, int32_t& tpl) {
+  grp = 0;
+  tpl = 0;
+  const ustring sql =
+      u"SELECT ifnull(max(grp), 0) AS grp, max(ifnull(max(tpl), 0), ifnull(max(deleted), 0)) "
+      u"AS tpl FROM statuses;";
+  fdq_sts->Close();
+  fdq_sts->SetSQL(sql);
+  const db::result r = fdq_sts->Open();
+  if (!r) {
+    report_sql_error(sql, r.message);
+    fdq_sts->Close();
+    return false;
+  }
+  grp = fdq_sts->FieldByName(u"grp").AsInteger();
+  tpl = fdq_sts->FieldByName(u"tpl").AsInteger();
+  fdq_sts->Close();
+  return true;
+}
+
 // ---- reads ----
 
 check_t Tdm_sm::group_has_rows(int32_t grp) {

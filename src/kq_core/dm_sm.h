@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "db/command.h"
@@ -138,6 +139,20 @@ class Tdm_sm : public ui::TDataModule {
   bool unbind_rows_outside(const std::vector<int32_t>& template_ids);
   // The value goes through sql_quote (trimmed, quotes doubled).
   void set_group_column(int32_t grp, int32_t tpl, const ustring& column, const ustring& value);
+
+  // The lists of a session whose save failed, kept in the working file beside its rows: entry
+  // name -> the list file's text. Storing replaces what the file kept before.
+  bool store_session_lists(const std::map<ustring, std::string>& lists);
+  // Fills `lists` with what the file keeps (nothing when it keeps none); false after the box
+  // when they cannot be read.
+  bool read_session_lists(std::map<ustring, std::string>& lists);
+  // The archive's copy keeps no session lists.
+  bool drop_session_lists();
+  // Live rows of the group whose element the group does not hold are marked deleted.
+  bool delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements);
+  // The highest group number and the highest template number (tpl, or the id a detached row
+  // keeps) that any row names; false after the box when the statement failed.
+  bool highest_row_ids(int32_t& grp, int32_t& tpl);
 
   // Reads.
   check_t group_has_rows(int32_t grp);

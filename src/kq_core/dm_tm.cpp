@@ -57,16 +57,17 @@ template_t Tdm_tm::read_template(const xml::element& node, int32_t id, const ust
   return entry;
 }
 
-void Tdm_tm::build_document(const ustring& file_text) {
+void Tdm_tm::build_document(const ustring& file_text, bool keep_ids) {
   xml::element root = xml_tpl_save.create(u"root");
   root.set_attribute(u"type", u"TEMPLATE");
   root.set_attribute(u"file", file_text);
   for (size_t p = 0; p < templates->size(); ++p) {
     const template_t& entry = (*templates)[p];
     const size_t n = entry.statuses.size();
-    if (n == 0) continue;
+    if (n == 0 && !keep_ids) continue;
     xml::element node = root.append_child(u"group");
-    node.set_attribute(u"id", platform::int_to_text(static_cast<int64_t>(p) + 1));
+    node.set_attribute(u"id",
+                       platform::int_to_text(keep_ids ? entry.id : static_cast<int64_t>(p) + 1));
     node.set_attribute(u"name", entry.name);
     node.set_attribute(u"count", platform::int_to_text(static_cast<int64_t>(n)));
     for (size_t s = 0; s < n; ++s) {
@@ -83,8 +84,9 @@ bool Tdm_tm::save_file(const ustring& path) {
                             [this](const ustring& text) { build_document(text); });
 }
 
-bool Tdm_tm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length) {
+bool Tdm_tm::save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length,
+                         bool keep_ids) {
   return kq::save_list_buffer(
-      xml_tpl_save, file_text, [this](const ustring& text) { build_document(text); }, buffer,
+      xml_tpl_save, file_text, [&](const ustring& text) { build_document(text, keep_ids); }, buffer,
       length);
 }

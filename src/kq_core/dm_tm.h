@@ -37,7 +37,11 @@ class Tdm_tm : public ui::TDataModule {
   bool save_file(const ustring& path);
   // Writes the templates into a block allocated with new[], which the caller owns on success
   // and releases with delete[]. On false, buffer is null and length 0.
-  bool save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length);
+  // With keep_ids the ids are written as the list holds them, not as positions and templates
+  // without statuses are written too (a snapshot of the session's list, read back against rows that
+  // were not renumbered).
+  bool save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length,
+                   bool keep_ids = false);
 
   xml::document xml_tpl_load;  // the document the readers load and walk
   xml::document xml_tpl_save;  // the document the writers build and save
@@ -51,5 +55,5 @@ class Tdm_tm : public ui::TDataModule {
   // One template with the statuses of its child nodes in document order. Any number of
   // statuses; a colour that is missing or not a decimal int32 reads as 0.
   static template_t read_template(const xml::element& node, int32_t id, const ustring& name);
-  void build_document(const ustring& file_text);
+  void build_document(const ustring& file_text, bool keep_ids = false);
 };

@@ -44,6 +44,7 @@ void kq_core_t::close_database(bool keep_file) {
   // A second one (the main window closing, then the next load) must not delete a file that a
   // failed save kept.
   if (!db_open || !dm_sm->fdc_sm->Connected()) return;
+  if (keep_file) keep_session_lists();
   dm_sm->close_database();
   db_lock_.release();
   // Another host instance that opened the same model still works on the file.

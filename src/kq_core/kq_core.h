@@ -256,6 +256,13 @@ class kq_core_t : public ui::TObject {
   // longer in the list are detached like the group's other rows, so undoing the template's
   // deletion attaches them again. Only while the database is open.
   bool detach_stale_rows(int32_t group_id);
+  // After a failed save: the lists the session changed go into the working file that is kept,
+  // with ids as they are (the file's rows were not renumbered).
+  void keep_session_lists();
+  // A working file found at load, opened: the lists a failed save kept in it replace the
+  // archive's; a file left without lists (not in use by another instance) is reconciled with the
+  // archive's groups. New ids start above every number its rows name.
+  void adopt_working_file(bool left_over);
   // The bytes of an archive entry: true with the bytes when it was read whole, false when it is
   // absent (length 0); a damaged or unreadable entry also gives false and sets `damaged`.
   bool read_archive_entry(const ustring& archive, const ustring& entry, std::string& bytes,
@@ -267,5 +274,6 @@ class kq_core_t : public ui::TObject {
   // Writes one entry into the container and checks what the container then holds.
   bool write_entry(const ustring& archive, const ustring& entry, const std::string& bytes);
 
-  platform::file_lock db_lock_;  // held while the working database is open
+  platform::file_lock db_lock_;          // held while the working database is open
+  bool working_file_left_over_ = false;  // the load found a working file nobody else used
 };

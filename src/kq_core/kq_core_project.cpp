@@ -19,8 +19,10 @@
 #include "kq_core/archive.h"
 #include "kq_core/helpers.h"
 #include "kq_core/kq_core.h"
+#include "kq_core/list_file.h"
 #include "kq_core/progress.h"
 #include "kq_core/report.h"
+#include "rtl/file_lock.h"
 #include "rtl/files.h"
 
 namespace {
@@ -143,6 +145,7 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
 
   const bool extracted = extract_database(entry);
   if (extracted) open_database();
+  if (db_open && admin_mode == 0) adopt_working_file(working_file_left_over_);
   const bool write_statuses =
       extracted && db_open && kq::ask(api, "trelvane.info", "trelvane.statuses.update");
   load_model_objects(write_statuses);
@@ -198,8 +201,73 @@ void kq_core_t::read_archive_templates() {
 bool kq_core_t::extract_database(const ustring& entry) {
   const bool exists = platform::file_exists(db_path);
   admin_mode = exists ? 0 : 1;
+  working_file_left_over_ = exists && platform::file_lock::unused(db_path);
   if (exists) return true;
   return kq::extract_entry(archive_path, entry, db_path);
+}
+
+void kq_core_t::keep_session_lists() {
+  std::map<ustring, std::string> lists;
+  for (const bool is_groups : {true, false}) {
+    if (!(is_groups ? groups_changed : templates_changed)) continue;
+    const ustring& entry = is_groups ? groups_entry : templates_entry;
+    uint8_t* buffer = nullptr;
+    int64_t length = 0;
+    const bool ok = is_groups ? dm_gm->save_buffer(entry, buffer, length, true)
+                              : dm_tm->save_buffer(entry, buffer, length, true);
+    std::unique_ptr<uint8_t[]> owned(buffer);
+    if (ok) lists[entry].assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+  }
+  if (!lists.empty()) dm_sm->store_session_lists(lists);
+}
+
+void kq_core_t::adopt_working_file(bool left_over) {
+  std::map<ustring, std::string> lists;
+  if (!dm_sm->read_session_lists(lists)) lists.clear();
+  const auto kept_groups = lists.find(groups_entry);
+  if (kept_groups != lists.end()) {
+    std::vector<group_t> archived;
+    std::map<ustring, std::vector<int32_t>> archived_index;
+    archived.swap(groups);
+    archived_index.swap(element_groups);
+    groups.push_back(group_t{});
+    const auto* data = reinterpret_cast<const uint8_t*>(kept_groups->second.data());
+    if (dm_gm->load_buffer(data, static_cast<int64_t>(kept_groups->second.size()))) {
+      groups_loaded = 1;
+      groups_changed = 1;
+    } else {
+      groups.swap(archived);
+      element_groups.swap(archived_index);
+    }
+  } else if (left_over && groups_loaded) {
+    // Rows the session gave to elements that the archive's groups do not hold are deleted, so
+    // that adding such an element again brings its dates back.
+    Tdm_sm::action_t action(*dm_sm);
+    for (size_t p = 1; p < groups.size(); ++p)
+      dm_sm->delete_rows_of_nonmembers(groups[p].id, groups[p].elements);
+    action.commit();
+  }
+  const auto kept_templates = lists.find(templates_entry);
+  if (kept_templates != lists.end()) {
+    std::vector<template_t> archived;
+    archived.swap(templates);
+    const auto* data = reinterpret_cast<const uint8_t*>(kept_templates->second.data());
+    if (dm_tm->load_buffer(data, static_cast<int64_t>(kept_templates->second.size()))) {
+      templates_loaded = 1;
+      templates_changed = 1;
+    } else {
+      templates.swap(archived);
+    }
+  }
+  for (const group_t& g : groups) highest_group_id = std::max(highest_group_id, g.id);
+  for (const template_t& t : templates) highest_template_id = std::max(highest_template_id, t.id);
+  // Numbers the rows name that no list holds (a group or template of the session that never
+  // reached a file) are never given out again.
+  int32_t grp = 0, tpl = 0;
+  if (dm_sm->highest_row_ids(grp, tpl)) {
+    highest_group_id = std::max(highest_group_id, std::min(grp, kq::kMaxListId));
+    highest_template_id = std::max(highest_template_id, std::min(tpl, kq::kMaxListId));
+  }
 }
 
 bool kq_core_t::open_database() {
@@ -230,6 +298,7 @@ bool kq_core_t::import_project(const ustring& path) {
 
 bool kq_core_t::compact_database(Tdm_sm& dm) {
   Tdm_sm::action_t action(dm);
+  dm.drop_session_lists();
   // Rows name only groups and templates that the files carry: a row of a group no longer listed
   // goes, and a row whose template the file does not carry (deleted, or without statuses and so
   // left out) keeps no template. Otherwise the renumbering, or a later new template or group,

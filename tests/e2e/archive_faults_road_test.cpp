@@ -27,5 +27,53 @@ TEST_F(RoadFixture, AModelWithALongNameSaves) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// The demo house: the kitchen window joins "Walls" through the context menu, and the save at the
+// close fails. The next session finds the window in "Walls" with its row, and its save writes an
+// archive that other tools read alike.
+TEST_F(RoadFixture, AFailedSaveKeepsTheSessionsGroupsForTheNextOne) {
+  for (const char* tool : {"unzip", "sqlite3", "xmllint"})
+    if (!have_tool(tool))
+      GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  for (const char* file : {"demo_house.ifc", "demo_house.kqf"})
+    fs::copy_file(kStage + "/demo/" + file, dir.native(file));
+  const std::string kitchen = "0W1nd0wKitchen00000001";
+
+  const standin_run first =
+      run("answer yes\nload demo_house.ifc\nselect #10\nmenu\nmenu click Walls\n"
+          "fail zq_zip_add\nclose\nprint boxes\n");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_NE(first.out.find("Cannot save the file: " + dir.native("demo_house.kqf")),
+            std::string::npos)
+      << first.out;
+  ASSERT_TRUE(dir.exists("demo_house.sdb"));
+
+  const standin_run second = run("answer yes\nload demo_house.ifc\nclose\nprint boxes\n");
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(block(second.out, "boxes:"),
+            (std::vector<std::string>{"boxes:", box("Information", kStatusesQuestion, 68, "Yes")}))
+      << "the second session reports nothing";
+  EXPECT_FALSE(dir.exists("demo_house.sdb"));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+  const std::string archive = quoted_shell(dir.native("demo_house.kqf"));
+  EXPECT_EQ(shell("unzip -tq " + archive).status, 0);
+  fs::create_directory(dir.native("out"));
+  for (const char* entry : {"groups.grp", "demo_house.sdb"}) {
+    const shell_result extract = shell("unzip -p " + archive + " " + entry + " > " +
+                                       quoted_shell(dir.native("out/") + entry));
+    ASSERT_EQ(extract.status, 0) << entry << ": " << extract.out;
+  }
+  const shell_result walls = shell("xmllint --xpath \"string(/root/group[item/@guid='" + kitchen +
+                                   "']/@id)\" " + quoted_shell(dir.native("out/groups.grp")));
+  EXPECT_EQ(walls.out, "1\n");
+  const shell_result named = shell("xmllint --xpath \"string(/root/group[@id='1']/@name)\" " +
+                                   quoted_shell(dir.native("out/groups.grp")));
+  EXPECT_EQ(named.out, "Walls\n");
+  const shell_result row =
+      shell("sqlite3 " + quoted_shell(dir.native("out/demo_house.sdb")) +
+            " \"SELECT grp, deleted FROM statuses WHERE guid = '" + kitchen + "'\"");
+  EXPECT_EQ(row.out, "1|0\n") << row.out;
+}
+
 }  // namespace
 }  // namespace kqtest

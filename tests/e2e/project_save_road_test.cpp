@@ -1,6 +1,6 @@
 // A save at the main window's close that cannot complete: the user is told, the archive stays as
-// it was byte for byte, and the working database stays beside the model, so the next session
-// works on it (in user mode: a working file that exists is used as it is).
+// it was byte for byte, and the working database stays beside the model with the session's
+// lists, so the next session works on both (in user mode: a working file that exists is used).
 #include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
@@ -83,9 +83,15 @@ TEST_P(FailingSaveRoadTest, ReportsAndKeepsTheArchiveAndTheWorkingDatabase) {
   status_sets expected;
   for (const auto& [guid, status] : kHouseStatuses) expected[guid] = status_set(status);
   EXPECT_EQ(object_sets(next.out), expected) << next.out;
+  // The session's lists were kept with the working file and come back with it: the wall is in
+  // "Стены" with its row. Where the file could not keep them (it was damaged at the close), the
+  // archive's groups stand and the row of the wall they do not hold is gone.
+  const std::vector<std::string> members = group_members(entry_bytes("House.kqf", "groups.grp"));
+  ASSERT_FALSE(members.empty());
+  EXPECT_EQ(members[0].find(kWall8) != std::string::npos, !c.damaged_database) << members[0];
   EXPECT_EQ(archive_rows("House.kqf", "House.sdb",
-                         "SELECT count(*) FROM statuses WHERE guid = '" + kWall8 + "'"),
-            std::vector<std::string>{"1"});
+                         "SELECT grp || '|' || added FROM statuses WHERE guid = '" + kWall8 + "'"),
+            c.damaged_database ? std::vector<std::string>{} : std::vector<std::string>{"1|1"});
   EXPECT_FALSE(dir.exists("House.sdb"));
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }

@@ -107,14 +107,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, ModelLoadAnswerTest, ::testing::Bool(),
 TEST_F(ModelLoadTest, AnExistingWorkingFileIsUsedUnchangedInUserMode) {
   put_house_archive();
   make_database("model/house.sdb",
-                "INSERT INTO statuses (grp, tpl, guid, st01_date) VALUES (2, 1, 'g-roof', "
+                "INSERT INTO statuses (grp, tpl, guid, st01_date) VALUES (2, 1, 'g-wall', "
                 "'2024.01.01');");
   const std::string mine = dir.read("model/house.sdb");
   fake.box_answers = {6};
   core.load_model(u"");
   EXPECT_EQ(core.admin_mode, 0);
   EXPECT_EQ(core.db_open, 1);
-  EXPECT_EQ(written_statuses(), std::vector<std::string>{"5,Statuses,Phases,Planned"});
+  EXPECT_EQ(written_statuses(), std::vector<std::string>{"1,Statuses,Phases,Planned"});
   EXPECT_TRUE(fake.calls_of({"zq_zip_get"}).empty());
   EXPECT_EQ(dir.read("model/house.sdb"), mine);
 }

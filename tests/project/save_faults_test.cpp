@@ -57,4 +57,84 @@ TEST_F(SaveFaultsTest, FoldersOfInterruptedSavesAreRemovedUnlessInUse) {
   ::close(busy);
 }
 
+// A save that fails keeps the session's lists in the working file it keeps; the next load takes
+// them from there, so the groups hold what the rows say. A kept file without lists is reconciled
+// with the archive's groups instead.
+TEST_F(SaveFaultsTest, AFailedSaveLosesNoListEditOfTheSession) {
+  struct row {
+    const char* name;
+    bool lists_lost;  // the kept file holds no lists (as one kept before they were kept)
+  };
+  for (const row r : {row{"lists kept", false}, row{"file without lists", true}}) {
+    SCOPED_TRACE(r.name);
+    ::unlink(dir.native("model/house.sdb").c_str());
+    put_house_archive();
+    const std::string archived = read_file(archive_path());
+    fake.box_answers = {7};
+    core.load_model(u"");
+    // The session puts the slab into B (a new row under B's template) and renames A.
+    fake.selection = {2};
+    core.add_selection(2);
+    core.rename_group(1, u"A2");
+    kqtest::RawDb(dir.native("model/house.sdb"))
+        .exec("UPDATE statuses SET st01_date = '2024.05.01' WHERE grp = 5 AND guid = 'g-slab';");
+    fake.failing = {"zq_zip_write_buffer"};
+    ASSERT_FALSE(core.save_model());
+    core.close_database(true);
+    fake.failing.clear();
+    ASSERT_EQ(read_file(archive_path()), archived);
+    if (r.lists_lost) {
+      kqtest::RawDb kept(dir.native("model/house.sdb"));
+      kept.exec(
+          "DROP TABLE kq_session_lists; INSERT INTO statuses (grp, tpl, guid, deleted) "
+          "VALUES (9, 8, 'g-old', -1);");
+    }
+
+    fake.box_answers = {6};
+    fake.clear_calls();
+    core.load_model(u"");
+    EXPECT_EQ(core.admin_mode, 0);
+    std::vector<std::string> groups;
+    for (const group_t& g : core.groups) {
+      std::string line = std::to_string(g.id) + " " + kqtest::narrow(g.name) + ":";
+      for (const auto& [guid, element] : g.elements) line += " " + kqtest::narrow(guid);
+      groups.push_back(line);
+    }
+    if (!r.lists_lost) {
+      EXPECT_EQ(groups, (std::vector<std::string>{"0 :", "2 A2: g-slab g-wall",
+                                                  "5 B: g-door g-gone g-slab"}));
+      EXPECT_EQ(written_statuses(),
+                (std::vector<std::string>{"1,Statuses,Phases,Built", "2,Statuses,Phases,Planned",
+                                          "2,Statuses,Checks,OK", "3,Statuses,Checks,OK"}));
+      ASSERT_TRUE(core.save_model());
+      core.close_database();
+      const auto entries = archive_entries("model/house.kqf");
+      EXPECT_EQ(rows_of_bytes(entries.at(u"house.sdb")),
+                (std::vector<std::string>{
+                    "2 3 g-door 0 0 2024.04.01 ~", "2 3 g-gone 0 0 ~ ~", "1 0 g-roof 0 0 ~ ~",
+                    "1 1 g-slab 0 0 2024.02.01 2024.06.01", "2 3 g-slab 0 1 2024.05.01 ~",
+                    "1 1 g-wall 0 0 2024.01.10 2024.03.01"}));
+      EXPECT_NE(entries.at(u"groups.grp").find("name=\"A2\""), std::string::npos);
+    } else {
+      // The archive's groups stand; the slab's row in B is deleted, and comes back with its
+      // date when the slab joins B again. New ids start above every number the rows name.
+      EXPECT_EQ(groups,
+                (std::vector<std::string>{"0 :", "2 A: g-slab g-wall", "5 B: g-door g-gone"}));
+      EXPECT_EQ(written_statuses(),
+                (std::vector<std::string>{"1,Statuses,Phases,Built", "2,Statuses,Phases,Planned",
+                                          "3,Statuses,Checks,OK"}));
+      core.add_selection(2);
+      EXPECT_EQ(kqtest::RawDb(dir.native("model/house.sdb"))
+                    .value("SELECT deleted || ' ' || st01_date FROM statuses WHERE grp = 5 AND "
+                           "guid = 'g-slab'"),
+                "0 2024.05.01");
+      core.add_group(u"new");
+      core.add_template(u"new");
+      EXPECT_EQ(core.groups.back().id, 10);
+      EXPECT_EQ(core.templates.back().id, 9);
+      core.close_database();
+    }
+  }
+}
+
 }  // namespace
