@@ -34,6 +34,17 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
   return v;
 }
 
+// The width and height a PNG file's header gives; 0 x 0 when it is no PNG.
+std::pair<int, int> png_size(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  const auto be32 = [&](size_t at) {
+    int v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
 const std::string kGrid = "frm_gm/frm_1/gm_sg";
 
 TEST_F(RoadFixture, TheGroupsWindowEditsGroupsAsTheUserDoes) {
@@ -144,7 +155,7 @@ TEST_F(RoadFixture, TheGroupsWindowEditsGroupsAsTheUserDoes) {
   const std::vector<std::string> saved = group_members(entry_bytes("House.kqf", "groups.grp"));
   ASSERT_EQ(saved.size(), 1u) << entry_bytes("House.kqf", "groups.grp");
   EXPECT_EQ(saved[0], "WALLS (2): " + shown[0] + " " + shown[1]);
-  EXPECT_TRUE(dir.exists("groups.png"));
+  EXPECT_EQ(png_size(read_file(dir.native("groups.png"))), std::make_pair(600, 600));
   EXPECT_TRUE(block(r.out, "boxes:").size() <= 1) << r.out;
 }
 
@@ -188,7 +199,7 @@ TEST_F(RoadFixture, TheReportListsGroupedElementsThatLeftTheModelAndSavesThem) {
   EXPECT_EQ(read_file(dir.native("removed.csv")),
             "R1gone0000000000000001 ; IfcWall ; Old wall\n"
             "R2gone0000000000000002 ; IfcDoor ; Old door\n");
-  EXPECT_TRUE(dir.exists("report.png"));
+  EXPECT_EQ(png_size(read_file(dir.native("report.png"))), std::make_pair(500, 400));
 }
 
 }  // namespace
