@@ -296,6 +296,8 @@ void Tfrm_sm::reset_state() {
   sm_dtp->SetVisible(false);
   sg_dtp->SetVisible(false);
   enable_row_actions(false);
+  // The counter of another model's rows goes with them.
+  l_rec->SetCaption(u"0 / 0");
   // Records made for another model's rows must never be applied.
   clear_history();
 }

@@ -123,5 +123,37 @@ TEST_F(StatusManagerWindowRoadTest, GroupTemplateSortPickerAndPicture) {
   EXPECT_EQ(ui::pixel_color(*picture, 390, 33), 0x00FFFF);
 }
 
+// Opening another model while the window is shown resets it through its close path: it is hidden,
+// and the status manager shows the next model's lists with no group chosen.
+TEST_F(StatusManagerWindowRoadTest, AnotherModelResetsTheShownWindow) {
+  copy_sample("SmallModelIfc2x3.ifc");
+  const standin_run r =
+      run("load House.ifc\n"
+          "click Statuses\n"
+          "window choose frm_sm/cb_grp 0\n"
+          "load SmallModelIfc2x3.ifc\n"
+          "print windows\n"
+          "load House.ifc\n"
+          "click Statuses\n"
+          "print control frm_sm/cb_grp\n"
+          "print control frm_sm/l_rec\n"
+          "print windows\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> first = block(r.out, "windows:", 0);
+  EXPECT_NE(std::find(first.begin(), first.end(),
+                      "  Tfrm_sm \"frm_sm\" caption \"Status manager\", owner main window, hidden"),
+            first.end())
+      << r.out;
+  const std::vector<std::string> combo = block(r.out, "control frm_sm/cb_grp:", 0);
+  EXPECT_NE(std::find(combo.begin(), combo.end(), "  item index: -1"), combo.end()) << r.out;
+  const std::vector<std::string> label = block(r.out, "control frm_sm/l_rec:", 0);
+  EXPECT_NE(std::find(label.begin(), label.end(), "  caption: \"0 / 0\""), label.end()) << r.out;
+  const std::vector<std::string> second = block(r.out, "windows:", 1);
+  EXPECT_NE(std::find(second.begin(), second.end(),
+                      "    TScrollBox \"sb_main\" caption \"\", hidden, enabled"),
+            second.end())
+      << r.out;
+}
+
 }  // namespace
 }  // namespace kqtest

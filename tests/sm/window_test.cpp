@@ -572,6 +572,7 @@ TEST_F(SmWindowTest, AResetWhileShownClosesTheWindowAndForgetsEverything) {
   EXPECT_FALSE(actions_on());
   EXPECT_FALSE(frm->sm_undo->Enabled());
   EXPECT_FALSE(frm->history().can_undo());
+  EXPECT_EQ(n(frm->l_rec->Caption()), "0 / 0");
   frm->Show();
   EXPECT_EQ(frm->shown_group_id(), 0);
   EXPECT_EQ(frm->Width(), 600) << "the next show is a first show";
