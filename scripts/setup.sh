@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need, when missing.
+# Installs every Debian package the build and the tests need, when missing. Usage:
+# scripts/setup.sh [preset]; the presets "clang" and "fuzz" also need clang and its runtime
+# libraries (the sanitizers and libFuzzer).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev libpugixml-dev
           libzip-dev zip unzip sqlite3 libxml2-utils libcairo2-dev fonts-dejavu-core)
+case "${1:-}" in
+  clang | fuzz) packages+=(clang libclang-rt-14-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -15,7 +20,7 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
+if ! $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"; then
   $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi

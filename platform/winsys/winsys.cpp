@@ -399,7 +399,10 @@ void advance_timers(uint64_t elapsed_ms) {
   std::stable_sort(order.begin(), order.end(),
                    [](const timer_rec* a, const timer_rec* b) { return a->due < b->due; });
   for (const timer_rec* t : order) due.emplace_back(t->window, t->id);
-  for (auto& [window, id] : due) {
+  for (const auto& entry : due) {
+    // Plain copies: clang 14 cannot capture a structured binding in a lambda.
+    const HWND window = entry.first;
+    const uintptr_t id = entry.second;
     auto it = std::find_if(s.timers.begin(), s.timers.end(), [&](const timer_rec& t) {
       return t.window == window && t.id == id;
     });
