@@ -1,6 +1,6 @@
 // The registry reader (a text file on this platform) and the core's reading of the plug-in
-// data folder from it. Properties: no crash on any file; a folder that is read ends with
-// "plugins/trelvane/"; opening a key and reading a value agree with each other.
+// data folder from it. Properties: no crash on any file; the folder is the absolute install
+// location followed by "plugins/trelvane/", or none; opening a key and reading a value agree.
 #include "rtl/registry.h"
 
 #include <stdlib.h>
@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool opened = registry.OpenKeyReadOnly(kInstallerKey);
   const auto location = registry.ReadValue(u"InstallLocation");
   kqfuzz::check(opened || !location, "a value read from a key that did not open");
-  kqfuzz::check(core->data_folder.empty() == !location,
+  // The core takes an absolute location only, and adds its fixed ending to it.
+  const bool absolute = location && !location->empty() && location->front() == u'/';
+  kqfuzz::check(absolute ? core->data_folder == *location + suffix : core->data_folder.empty(),
                 "the core and the reader disagree about the install location");
   platform::TRegistry root;
   root.OpenKeyReadOnly(u"\\\\SOFTWARE\\");
