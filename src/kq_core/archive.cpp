@@ -1,9 +1,12 @@
 #include "kq_core/archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "host/host_functions.h"
@@ -38,6 +41,50 @@ bool extract_entry(platform::ustring_view archive, platform::ustring_view entry,
   platform::delete_file(extracted);
   rmdir(pattern.c_str());
   return ok;
+}
+
+namespace {
+
+// A database file starts with this text; its user version is the big-endian 32-bit value at
+// offset 60.
+constexpr char kDatabaseMagic[] = "SQLite format 3";
+constexpr size_t kHeaderLength = 100;
+
+bool header_generation(const char* header, size_t length, uint32_t& generation) {
+  if (length < kHeaderLength || std::memcmp(header, kDatabaseMagic, sizeof kDatabaseMagic) != 0)
+    return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(header) + 60;
+  generation = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  return true;
+}
+
+}  // namespace
+
+void (*after_archive_replaced)() = nullptr;
+
+uint32_t new_generation() {
+  static std::mt19937 random{std::random_device{}()};
+  return std::uniform_int_distribution<uint32_t>(1, 0x7FFFFFFF)(random);
+}
+
+bool file_generation(platform::ustring_view path, uint32_t& generation) {
+  const int fd = ::open(platform::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char header[kHeaderLength];
+  const ssize_t n = ::pread(fd, header, sizeof header, 0);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof header) &&
+         header_generation(header, sizeof header, generation);
+}
+
+bool entry_generation(platform::ustring_view archive, platform::ustring_view entry,
+                      uint32_t& generation) {
+  if (!archive_entry_exists(archive, entry)) return false;
+  const ustring a(archive), e(entry);
+  char header[kHeaderLength];
+  const int64_t n = host::zq_zip_read_buffer(a.c_str(), e.c_str(), header, sizeof header);
+  return n == static_cast<int64_t>(sizeof header) &&
+         header_generation(header, sizeof header, generation);
 }
 
 }  // namespace kq

@@ -2,6 +2,8 @@
 // one host call: whether an entry holds data, and extracting an entry to a file safely.
 #pragma once
 
+#include <cstdint>
+
 #include "rtl/ustring.h"
 
 namespace kq {
@@ -14,5 +16,19 @@ bool archive_entry_exists(platform::ustring_view archive, platform::ustring_view
 // but `target` is ever created in the target's folder.
 bool extract_entry(platform::ustring_view archive, platform::ustring_view entry,
                    platform::ustring_view target);
+
+// The save generation a status database carries in its header (its user version); false when
+// the bytes are not the start of a database. `file_generation` reads a file, `entry_generation`
+// the start of an archive entry.
+bool file_generation(platform::ustring_view path, uint32_t& generation);
+bool entry_generation(platform::ustring_view archive, platform::ustring_view entry,
+                      uint32_t& generation);
+
+// A new save generation: a random number from 1 to 2^31 - 1.
+uint32_t new_generation();
+
+// Called by a save right after the new archive replaced the old one, while the working database
+// is still beside it; tests set it to stop the program at that point. Null otherwise.
+extern void (*after_archive_replaced)();
 
 }  // namespace kq

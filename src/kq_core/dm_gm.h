@@ -38,8 +38,8 @@ class Tdm_gm : public ui::TDataModule {
   bool save_file(const ustring& path);
   // Writes the groups into a block allocated with new[], which the caller owns on success and
   // releases with delete[]. On false, buffer is null and length 0.
-  // With keep_ids the ids are written as the list holds them, not as positions (a snapshot of
-  // the session's list, read back against rows that were not renumbered).
+  // With keep_ids the ids are written as the list holds them, not as positions (for rows that
+  // are not renumbered).
   bool save_buffer(const ustring& file_text, uint8_t*& buffer, int64_t& length,
                    bool keep_ids = false);
 

@@ -1,5 +1,8 @@
 #include "kq_core/dm_sm.h"
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "kq_core/helpers.h"
@@ -127,6 +130,39 @@ bool Tdm_sm::open_database(const ustring& path, const ustring& shown_path) {
   if (r) return true;
   show_box("trelvane.sqlcantopen", (shown_path.empty() ? path : shown_path) + u"\n" + r.message);
   return false;
+}
+
+bool Tdm_sm::copy_database_to(const ustring& target, const ustring& shown_path) {
+  sqlite3* source = fdc_sm->Handle();
+  const std::string path = platform::to_utf8(target);
+  sqlite3* copy = nullptr;
+  int rc = source == nullptr ? SQLITE_MISUSE
+                             : sqlite3_open_v2(path.c_str(), &copy,
+                                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+    if (backup == nullptr) {
+      rc = sqlite3_errcode(copy);
+    } else {
+      // Another instance writing holds the file for a moment: wait for it, a few seconds at most.
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        sqlite3_sleep(100);
+      }
+      sqlite3_backup_finish(backup);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+  }
+  sqlite3_close(copy);
+  if (rc == SQLITE_OK) return true;
+  ::unlink(path.c_str());
+  show_box("trelvane.sqlcantopen", shown_path + u"\n" + platform::from_utf8(sqlite3_errstr(rc)));
+  return false;
+}
+
+bool Tdm_sm::set_generation(uint32_t generation) {
+  return run_write(u"PRAGMA user_version = " + num(static_cast<int32_t>(generation)) + u";", false);
 }
 
 void Tdm_sm::close_database() {

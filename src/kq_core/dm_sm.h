@@ -93,6 +93,12 @@ class Tdm_sm : public ui::TDataModule {
   // Posts a modified pending edit of the grid query, then closes the queries, the command and
   // the connection.
   void close_database();
+  // Copies the open database to a new file at `target` through SQLite (a consistent copy even
+  // while another connection writes). A failure shows "trelvane.sqlcantopen" with `shown_path`
+  // and the database's message, and leaves no file at `target`.
+  bool copy_database_to(const ustring& target, const ustring& shown_path);
+  // The save generation the database file carries in its header (its user version).
+  bool set_generation(uint32_t generation);
   // The box for a failed statement: "trelvane.sqlerror" + sql + "\n" + message, flags 48.
   void report_sql_error(platform::ustring_view sql, platform::ustring_view message);
   // Posts the grid query's row when it is being edited or inserted and was modified; a refused

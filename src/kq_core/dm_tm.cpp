@@ -64,7 +64,7 @@ void Tdm_tm::build_document(const ustring& file_text, bool keep_ids) {
   for (size_t p = 0; p < templates->size(); ++p) {
     const template_t& entry = (*templates)[p];
     const size_t n = entry.statuses.size();
-    if (n == 0 && !keep_ids) continue;
+    if (n == 0) continue;
     xml::element node = root.append_child(u"group");
     node.set_attribute(u"id",
                        platform::int_to_text(keep_ids ? entry.id : static_cast<int64_t>(p) + 1));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,8 @@ class kq_core_t : public ui::TObject {
   // and template lists are copied over byte for byte. True when the archive was written.
   bool save_model();
   // Purges deleted rows and renumbers grp and tpl to the numbers the files will carry, in one
-  // transaction of the given module (the working database's or a copy's).
+  // transaction of the given module (the working database's or a copy's), as the save planned
+  // it; also gives the copy the save's generation.
   bool compact_database(Tdm_sm& dm);
   // Write the group or template entry into the given container (the archive being built).
   bool write_archive_groups(const ustring& archive);
@@ -270,10 +272,23 @@ class kq_core_t : public ui::TObject {
   bool load_archive_list(const ustring& entry, bool is_groups);
   // The bytes to store for a list: the old entry as it was while the list is unchanged,
   // otherwise the list written anew.
-  bool list_bytes(bool is_groups, std::string& bytes);
+  bool list_bytes(bool is_groups, std::string& bytes, bool keep_ids);
+  // The ids a list file's text gives its groups or templates (those with statuses); none when
+  // the text cannot be read.
+  std::optional<std::vector<int32_t>> ids_in_list(bool is_groups, const std::string& bytes);
   // Writes one entry into the container and checks what the container then holds.
   bool write_entry(const ustring& archive, const ustring& entry, const std::string& bytes);
 
+  // What the compaction of a save does to the archive's copy of the database: the group and
+  // template ids the written files name (not known: no row is checked against them), whether
+  // the rows are renumbered to positions, and the save generation the copy gets.
+  struct compaction_t {
+    std::optional<std::vector<int32_t>> groups;
+    std::optional<std::vector<int32_t>> templates;
+    bool renumber = true;
+    uint32_t generation = 0;
+  };
+  compaction_t compaction_;
   platform::file_lock db_lock_;          // held while the working database is open
   bool working_file_left_over_ = false;  // the load found a working file nobody else used
 };

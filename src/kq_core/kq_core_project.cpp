@@ -103,6 +103,22 @@ int64_t file_size(const ustring& path) {
   return ::stat(platform::to_utf8(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+// True unless the archive holds a database entry of another save generation than the file.
+bool belongs_to_archive(const ustring& file, const ustring& archive, const ustring& entry) {
+  uint32_t archived = 0, kept = 0;
+  if (!kq::entry_generation(archive, entry, archived)) return true;
+  return kq::file_generation(file, kept) && kept == archived;
+}
+
+// Moves the file to a free name beside it: its name with ".stale", then ".stale-2" and so on.
+bool set_aside(const ustring& path) {
+  for (int n = 1; n < 100; ++n) {
+    const ustring aside = path + u".stale" + (n == 1 ? ustring() : u"-" + platform::int_to_text(n));
+    if (platform::move_file_no_replace(path, aside)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool kq_core_t::load_model(const ustring& db_entry_name) {
@@ -202,6 +218,16 @@ bool kq_core_t::extract_database(const ustring& entry) {
   const bool exists = platform::file_exists(db_path);
   admin_mode = exists ? 0 : 1;
   working_file_left_over_ = exists && platform::file_lock::unused(db_path);
+  if (exists && working_file_left_over_ && !belongs_to_archive(db_path, archive_path, entry)) {
+    // A file left behind that does not belong to the archive as it stands (the program ended
+    // after a save replaced the archive, before it removed the file): its rows are numbered for
+    // the old archive. It is set aside, and the archive's database is used.
+    if (set_aside(db_path)) {
+      admin_mode = 1;
+      working_file_left_over_ = false;
+      return kq::extract_entry(archive_path, entry, db_path);
+    }
+  }
   if (exists) return true;
   return kq::extract_entry(archive_path, entry, db_path);
 }
@@ -303,46 +329,60 @@ bool kq_core_t::compact_database(Tdm_sm& dm) {
   // goes, and a row whose template the file does not carry (deleted, or without statuses and so
   // left out) keeps no template. Otherwise the renumbering, or a later new template or group,
   // would give its dates to another one. A list copied over unread names nothing we know of.
-  if (groups_changed || groups_loaded) {
-    std::vector<int32_t> listed;
-    for (size_t j = 1; j < groups.size(); ++j) listed.push_back(groups[j].id);
-    dm.delete_rows_outside(listed);
-  }
+  if (compaction_.groups) dm.delete_rows_outside(*compaction_.groups);
   dm.purge_deleted_rows();
   dm.release_detached_rows();
-  if (templates_changed || templates_loaded) {
-    std::vector<int32_t> carried;
-    for (const template_t& t : templates)
-      if (!templates_changed || !t.statuses.empty()) carried.push_back(t.id);
-    dm.unbind_rows_outside(carried);
-  }
+  if (compaction_.templates) dm.unbind_rows_outside(*compaction_.templates);
   // Rising ids (the usual case: deletions only open gaps) take one pass that touches only the
   // rows whose number changes. Otherwise two steps, old -> -new -> new, so that no number is
   // taken twice on the way.
-  if (groups_changed && ids_rise(groups, 1)) {
+  const bool groups_renumbered = groups_changed && compaction_.renumber;
+  const bool templates_renumbered = templates_changed && compaction_.renumber;
+  if (groups_renumbered && ids_rise(groups, 1)) {
     for (size_t j = 1; j < groups.size(); ++j)
       if (groups[j].id != static_cast<int32_t>(j))
         dm.renumber_group(static_cast<int32_t>(j), groups[j].id);
-  } else if (groups_changed) {
+  } else if (groups_renumbered) {
     for (size_t j = 1; j < groups.size(); ++j)
       dm.renumber_group(-static_cast<int32_t>(j), groups[j].id);
     for (size_t j = 1; j < groups.size(); ++j)
       dm.renumber_group(static_cast<int32_t>(j), -static_cast<int32_t>(j));
   }
-  if (templates_changed && ids_rise(templates, 0)) {
+  if (templates_renumbered && ids_rise(templates, 0)) {
     for (size_t i = 0; i < templates.size(); ++i)
       if (templates[i].id != static_cast<int32_t>(i + 1))
         dm.renumber_template(static_cast<int32_t>(i + 1), templates[i].id);
-  } else if (templates_changed) {
+  } else if (templates_renumbered) {
     for (size_t i = 0; i < templates.size(); ++i)
       dm.renumber_template(-static_cast<int32_t>(i + 1), templates[i].id);
     for (size_t i = 0; i < templates.size(); ++i)
       dm.renumber_template(static_cast<int32_t>(i + 1), -static_cast<int32_t>(i + 1));
   }
+  if (compaction_.generation != 0) dm.set_generation(compaction_.generation);
   return action.commit();
 }
 
-bool kq_core_t::list_bytes(bool is_groups, std::string& bytes) {
+std::optional<std::vector<int32_t>> kq_core_t::ids_in_list(bool is_groups,
+                                                           const std::string& bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto length = static_cast<int64_t>(bytes.size());
+  std::vector<int32_t> ids;
+  if (is_groups) {
+    std::vector<group_t> read{group_t{}};
+    std::map<ustring, std::vector<int32_t>> index;
+    Tdm_gm reader(nullptr, api, &read, &index);
+    if (!reader.load_buffer(data, length)) return std::nullopt;
+    for (size_t j = 1; j < read.size(); ++j) ids.push_back(read[j].id);
+  } else {
+    std::vector<template_t> read;
+    Tdm_tm reader(nullptr, api, &read);
+    if (!reader.load_buffer(data, length)) return std::nullopt;
+    for (const template_t& t : read) ids.push_back(t.id);
+  }
+  return ids;
+}
+
+bool kq_core_t::list_bytes(bool is_groups, std::string& bytes, bool keep_ids) {
   const bool changed = is_groups ? groups_changed : templates_changed;
   const ustring& entry = is_groups ? groups_entry : templates_entry;
   bool damaged = false;
@@ -354,8 +394,8 @@ bool kq_core_t::list_bytes(bool is_groups, std::string& bytes) {
   if (damaged) (is_groups ? groups_changed : templates_changed) = 1;
   uint8_t* buffer = nullptr;
   int64_t length = 0;
-  const bool ok = is_groups ? dm_gm->save_buffer(entry, buffer, length)
-                            : dm_tm->save_buffer(entry, buffer, length);
+  const bool ok = is_groups ? dm_gm->save_buffer(entry, buffer, length, keep_ids)
+                            : dm_tm->save_buffer(entry, buffer, length, keep_ids);
   std::unique_ptr<uint8_t[]> owned(buffer);
   if (!ok) return false;
   bytes.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
@@ -372,12 +412,12 @@ bool kq_core_t::write_entry(const ustring& archive, const ustring& entry,
 
 bool kq_core_t::write_archive_groups(const ustring& archive) {
   std::string bytes;
-  return list_bytes(true, bytes) && write_entry(archive, groups_entry, bytes);
+  return list_bytes(true, bytes, false) && write_entry(archive, groups_entry, bytes);
 }
 
 bool kq_core_t::write_archive_templates(const ustring& archive) {
   std::string bytes;
-  return list_bytes(false, bytes) && write_entry(archive, templates_entry, bytes);
+  return list_bytes(false, bytes, false) && write_entry(archive, templates_entry, bytes);
 }
 
 bool kq_core_t::write_archive_database() {
@@ -390,21 +430,28 @@ bool kq_core_t::save_model() {
   kq::progress_scope progress(api);
   Tdm_sm::busy_t busy(*dm_sm);
   // The database goes into the archive from a compacted copy: the working file stays as it is
-  // until the new archive is in place. The price: when another host instance still works on the
-  // file (close_database then keeps it), the file keeps the numbers of that instance's session,
-  // not the renumbered ones of the archive; renumbering it in place would break that instance
-  // instead.
+  // until the new archive is in place. When another host instance works on the same working
+  // file, its rows keep their numbers (renumbering them would break that instance's session),
+  // so this save renumbers nothing either and writes the lists with the ids they hold: the
+  // archive and the shared file then use one numbering, whichever instance saves last.
+  bool shared = false;
+  if (db_open) {
+    db_lock_.release();
+    shared = !platform::file_lock::unused(db_path);
+    db_lock_.lock_shared(db_path);
+  }
   remove_abandoned_save_folders(model_folder);
   private_folder work(model_folder);
   // The lists first: what they hold decides how the rows are numbered.
   std::string group_bytes, template_bytes;
-  bool ok = work.ok() && list_bytes(true, group_bytes) && list_bytes(false, template_bytes);
+  bool ok = work.ok() && list_bytes(true, group_bytes, shared) &&
+            list_bytes(false, template_bytes, shared);
   ustring database;
   if (ok) {
     if (db_open) {
       dm_sm->post_pending_edit();
       database = work.file(db_entry);
-      ok = platform::copy_file_no_replace(db_path, database);
+      ok = dm_sm->copy_database_to(database, db_path);
     } else if (kq::archive_entry_exists(archive_path, db_entry)) {
       database = work.file(db_entry);
       ok = host::zq_zip_get(archive_path.c_str(), db_entry.c_str(), work.folder().c_str()) &&
@@ -412,6 +459,22 @@ bool kq_core_t::save_model() {
     }
   }
   if (ok && !database.empty()) {
+    compaction_ = {};
+    compaction_.renumber = !shared;
+    if (groups_changed) {
+      compaction_.groups.emplace();
+      for (size_t j = 1; j < groups.size(); ++j) compaction_.groups->push_back(groups[j].id);
+    } else {
+      compaction_.groups = ids_in_list(true, group_bytes);
+    }
+    if (templates_changed) {
+      compaction_.templates.emplace();
+      for (const template_t& t : templates)
+        if (!t.statuses.empty()) compaction_.templates->push_back(t.id);
+    } else {
+      compaction_.templates = ids_in_list(false, template_bytes);
+    }
+    compaction_.generation = kq::new_generation();
     Tdm_sm copy(nullptr, api);
     // Compaction rewrites most pages of the copy: a larger page cache (32 MiB) spares it
     // re-reading them for every statement.
@@ -433,6 +496,7 @@ bool kq_core_t::save_model() {
       ok = host::zq_zip_get_file_length(next.c_str(), db_entry.c_str()) == file_size(database);
     }
     ok = ok && platform::replace_file(next, archive_path);
+    if (ok && kq::after_archive_replaced != nullptr) kq::after_archive_replaced();
   }
   model_loaded = 0;
   return ok;

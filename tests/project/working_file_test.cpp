@@ -1,0 +1,108 @@
+// The working database and the project archive never disagree: not after the program ended in
+// the middle of a save, and not when two instances of the viewer work on one model.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kq_core/archive.h"
+#include "kq_core/kq_core.h"
+#include "project/project_fixture.h"
+
+namespace {
+
+using kqtest::narrow;
+
+class WorkingFileTest : public kqtest::ProjectFixture {
+ protected:
+  // "id name: guid ..." per group, group 0 included.
+  static std::vector<std::string> groups_of(const kq_core_t& core) {
+    std::vector<std::string> out;
+    for (const group_t& g : core.groups) {
+      std::string line = std::to_string(g.id) + " " + narrow(g.name) + ":";
+      for (const auto& [guid, element] : g.elements) line += " " + narrow(guid);
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+// The program ends right after the new archive replaced the old one, before it removed the
+// working file. The next load sets that file aside and works on the archive's database, whose
+// rows carry the numbers of the archive's groups.
+TEST_F(WorkingFileTest, AFileLeftByASaveThatWasCutShortIsSetAside) {
+  put_house_archive();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kq_core_t core(fake.api());
+    fake.box_answers = {7};
+    core.load_model(u"");
+    core.delete_group(1);  // B moves from id 5 to position 1: its rows are renumbered
+    kq::after_archive_replaced = [] { ::_exit(0); };
+    core.save_model();
+    ::_exit(3);  // the save never reached the point
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(dir.exists("model/house.sdb"));
+  const std::vector<std::string> left = rows_of_file(dir.native("model/house.sdb"));
+
+  kq_core_t core(fake.api());
+  fake.box_answers = {7};
+  core.load_model(u"");
+  EXPECT_EQ(groups_of(core), (std::vector<std::string>{"0 :", "1 B: g-door g-gone"}));
+  EXPECT_EQ(core.admin_mode, 1);
+  EXPECT_EQ(rows_of_file(dir.native("model/house.sdb")),
+            (std::vector<std::string>{"1 3 g-door 0 0 2024.04.01 ~", "1 3 g-gone 0 0 ~ ~"}));
+  // Nothing is lost: the file left behind is kept under another name.
+  EXPECT_EQ(rows_of_file(dir.native("model/house.sdb.stale")), left);
+  core.close_database();
+}
+
+// Groups numbered 1 and 3. Instance A (which extracted the working file) and instance B (which
+// found it) load the model; A adds an element to a group and closes, then B closes. The next
+// load finds every group's elements with their dated rows under the group's id.
+TEST_F(WorkingFileTest, TwoInstancesOnOneWorkingFileSaveOneNumbering) {
+  make_database("gapped.sdb",
+                "INSERT INTO statuses (grp, tpl, guid, st01_date) VALUES"
+                " (1, 1, 'g-wall', '2024.01.01'), (3, 1, 'g-door', '2024.02.02');");
+  put_archive("model/house.kqf",
+              {{u"groups.grp",
+                "<root type=\"GROUP\"><group id=\"1\" name=\"A\"><item guid=\"g-wall\"/></group>"
+                "<group id=\"3\" name=\"C\"><item guid=\"g-door\"/></group></root>"},
+               {u"templates.sts",
+                "<root type=\"TEMPLATE\"><group id=\"1\" name=\"T\"><status name=\"S\"/>"
+                "</group></root>"},
+               {u"house.sdb", dir.read("gapped.sdb")}});
+  kq_core_t a(fake.api());
+  kq_core_t b(fake.api());
+  fake.box_answers = {7, 7};
+  a.load_model(u"");
+  b.load_model(u"");
+  ASSERT_EQ(a.admin_mode, 1);
+  ASSERT_EQ(b.admin_mode, 0);
+
+  fake.selection = {2};  // the slab joins C
+  ASSERT_TRUE(a.add_selection(2));
+  kqtest::RawDb(dir.native("model/house.sdb"))
+      .exec("UPDATE statuses SET st01_date = '2024.03.03' WHERE guid = 'g-slab';");
+  ASSERT_TRUE(a.save_model());
+  a.close_database();
+  ASSERT_TRUE(dir.exists("model/house.sdb")) << "B still works on it";
+  ASSERT_TRUE(b.save_model());
+  b.close_database();
+  EXPECT_FALSE(dir.exists("model/house.sdb"));
+
+  kq_core_t next(fake.api());
+  fake.box_answers = {7};
+  next.load_model(u"");
+  EXPECT_EQ(groups_of(next),
+            (std::vector<std::string>{"0 :", "1 A: g-wall", "3 C: g-door g-slab"}));
+  EXPECT_EQ(rows_of_file(dir.native("model/house.sdb")),
+            (std::vector<std::string>{"3 1 g-door 0 0 2024.02.02 ~", "3 1 g-slab 0 1 2024.03.03 ~",
+                                      "1 1 g-wall 0 0 2024.01.01 ~"}));
+  next.close_database();
+}
+
+}  // namespace
