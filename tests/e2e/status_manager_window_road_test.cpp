@@ -36,8 +36,8 @@ std::string mixed_groups_xml() {
 }
 
 // What the run shows of the status manager: the data grid's record, columns and cells, the
-// header grid's cells and widths, the windows (the top-level ones, with the controls of the
-// status manager and the picker) and the boxes.
+// header grid's cells and widths, the windows (the top-level ones with their owners, and the
+// status manager's controls) and the boxes.
 std::string observed(const std::string& out) {
   std::istringstream in(out);
   std::string result, block;
@@ -59,8 +59,7 @@ std::string observed(const std::string& out) {
       if (line.starts_with("  cells ") || line.starts_with("  widths:")) result += line + "\n";
     } else if (block == "windows:") {
       if (!line.starts_with("    ")) {
-        keep_controls =
-            line.find("Tfrm_sm") != std::string::npos || line.find("Tfrm_st") != std::string::npos;
+        keep_controls = line.starts_with("  Tfrm_sm ");
         result += line + "\n";
       } else if (keep_controls) {
         result += line + "\n";

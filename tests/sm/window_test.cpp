@@ -282,6 +282,9 @@ TEST_F(SmWindowTest, ColumnsFitTheWindowWidth) {
   EXPECT_EQ(header_widths(), (std::vector<int>{102, 80, 90, 90, 90, 80, 90, 90, 90}));
   EXPECT_EQ(frm->sb_main->HorzScrollBar.Range(), 823);
   EXPECT_EQ(frm->sm_dbg->Width(), 823);
+  EXPECT_EQ(frm->columns_width(-1), 823);
+  EXPECT_EQ(frm->columns_width(0), 12);
+  EXPECT_EQ(frm->columns_width(2), 196);
   EXPECT_EQ(frm->sm_sg->Width(), 823);
   EXPECT_EQ(frm->sm_dbg->Top(), 61);
   EXPECT_EQ(frm->sm_dbg->Height(), frm->sb_main->ClientHeight() - 61);
