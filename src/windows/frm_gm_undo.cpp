@@ -36,8 +36,10 @@ winsys::LRESULT Tfrm_gm::WndProc(winsys::UINT message, winsys::WPARAM wparam,
 }
 
 void Tfrm_gm::record(winsys::UINT message, int32_t index, bool expanded) {
-  // A position the core does not hold names no group: nothing to record.
+  // A position the core does not hold names no group: nothing to record. Group 0 is never
+  // deleted (its frame offers no deletion).
   if (index < 0 || index >= core->group_count()) return;
+  if (message == WM_GM_GROUP_DELETE && index == 0) return;
   gm_undo_rec_t rec;
   rec.type = static_cast<gm_undo_type_t>(message - winsys::WM_USER);
   rec.index = index;

@@ -150,6 +150,13 @@ TEST_F(FrmGmTest, ADeletionTheCoreRefusesLeavesGroupsFramesAndHistory) {
   EXPECT_FALSE(gm->history().can_undo());
   EXPECT_FALSE(gm->gm_undo->Enabled());
   EXPECT_EQ(box_texts().size(), 1u);
+
+  // Requests for group 0 or for no group delete nothing.
+  for (winsys::WPARAM i : {winsys::WPARAM{0}, winsys::WPARAM{3}, static_cast<winsys::WPARAM>(-1)})
+    winsys::SendMessageW(gm->Handle(), WM_GM_GROUP_DELETE, i, 0);
+  EXPECT_EQ(groups_text(), before);
+  EXPECT_EQ(gm->frames().size(), 3u);
+  EXPECT_FALSE(gm->history().can_undo());
 }
 
 TEST_F(FrmGmTest, AGroupAddedAfterDeletingTheLastGetsAFreshId) {
