@@ -110,10 +110,17 @@ bool belongs_to_archive(const ustring& file, const ustring& archive, const ustri
   return kq::file_generation(file, kept) && kept == archived;
 }
 
-// Moves the file to a free name beside it: its name with ".stale", then ".stale-2" and so on.
-bool set_aside(const ustring& path) {
+// True when a file is at the archive's path but the container gives neither list entry.
+bool archive_unreadable(const ustring& archive) {
+  return platform::file_exists(archive) && !kq::archive_entry_exists(archive, u"groups.grp") &&
+         !kq::archive_entry_exists(archive, u"templates.sts");
+}
+
+// Moves the file to a free name beside it: its name and the suffix, then the suffix with "-2"
+// and so on.
+bool set_aside(const ustring& path, const ustring& suffix = u".stale") {
   for (int n = 1; n < 100; ++n) {
-    const ustring aside = path + u".stale" + (n == 1 ? ustring() : u"-" + platform::int_to_text(n));
+    const ustring aside = path + suffix + (n == 1 ? ustring() : u"-" + platform::int_to_text(n));
     if (platform::move_file_no_replace(path, aside)) return true;
   }
   return false;
@@ -154,13 +161,22 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
   db_path = model_folder + db_entry;
   const ustring entry = db_entry_name.empty() ? db_entry : db_entry_name;
 
+  // An archive that is there but holds neither list cannot be read as a container (every
+  // archive this program writes holds both): it is reported, and the save keeps it.
+  if (archive_unreadable(archive_path))
+    kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
   read_archive_groups();
   read_archive_templates();
   for (const group_t& g : groups) highest_group_id = std::max(highest_group_id, g.id);
   for (const template_t& t : templates) highest_template_id = std::max(highest_template_id, t.id);
 
   const bool extracted = extract_database(entry);
+  if (!extracted && admin_mode == 1 && kq::archive_entry_exists(archive_path, entry))
+    kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
   if (extracted) open_database();
+  // A database just extracted that cannot be opened (reported by the module) goes again: the
+  // archive still holds it, and a later load should not take it for a file someone left.
+  if (extracted && !db_open && admin_mode == 1) platform::delete_file(db_path);
   if (db_open && admin_mode == 0) adopt_working_file(working_file_left_over_);
   const bool write_statuses =
       extracted && db_open && kq::ask(api, "trelvane.info", "trelvane.statuses.update");
@@ -447,6 +463,7 @@ bool kq_core_t::save_model() {
   bool ok = work.ok() && list_bytes(true, group_bytes, shared) &&
             list_bytes(false, template_bytes, shared);
   ustring database;
+  bool database_carried = false;  // stored without compaction
   if (ok) {
     if (db_open) {
       dm_sm->post_pending_edit();
@@ -458,7 +475,8 @@ bool kq_core_t::save_model() {
            platform::file_exists(database);
     }
   }
-  if (ok && !database.empty()) {
+  const bool database_copied = ok && !database.empty();
+  if (database_copied) {
     compaction_ = {};
     compaction_.renumber = !shared;
     if (groups_changed) {
@@ -482,6 +500,13 @@ bool kq_core_t::save_model() {
     // A failure names the file the user knows, not the copy.
     ok = copy.open_database(database, db_open ? db_path : archive_path) && compact_database(copy);
     copy.close_database();
+    if (!ok && platform::file_exists(database)) {
+      // The database cannot be opened or compacted (reported): the compaction was rolled back, so
+      // the copy goes into the new archive as it was, with lists that keep the ids its rows
+      // name, and the lists are saved all the same. Otherwise every later save would fail too.
+      ok = list_bytes(true, group_bytes, true) && list_bytes(false, template_bytes, true);
+      database_carried = ok;
+    }
   }
 
   // The new container, complete and checked, replaces the old one. It is built in the private
@@ -495,9 +520,13 @@ bool kq_core_t::save_model() {
       host::zq_zip_add(next.c_str(), database.c_str());
       ok = host::zq_zip_get_file_length(next.c_str(), db_entry.c_str()) == file_size(database);
     }
+    // An archive that cannot be read as a container is kept under another name.
+    if (ok && archive_unreadable(archive_path)) ok = set_aside(archive_path, u".damaged");
     ok = ok && platform::replace_file(next, archive_path);
     if (ok && kq::after_archive_replaced != nullptr) kq::after_archive_replaced();
   }
   model_loaded = 0;
+  if (ok && database_carried)
+    kq::report(api, "trelvane.warning", "trelvane.filecantsave", db_entry, kq::kBoxWarning);
   return ok;
 }

@@ -75,5 +75,26 @@ TEST_F(RoadFixture, AFailedSaveKeepsTheSessionsGroupsForTheNextOne) {
   EXPECT_EQ(row.out, "1|0\n") << row.out;
 }
 
+// A project archive cut short (a copy that broke off): the load says the file cannot be opened,
+// and the save keeps it under another name beside the new archive.
+TEST_F(RoadFixture, ATruncatedArchiveIsReportedAndKept) {
+  copy_sample("House.ifc");
+  make_archive("House.kqf", "House");
+  const std::string whole = read_file(dir.native("House.kqf"));
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  write_file(dir.native("House.kqf"), cut);
+
+  const standin_run r = run("load House.ifc\nprint boxes\nclose\nprint boxes\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(
+      block(r.out, "boxes:"),
+      (std::vector<std::string>{
+          "boxes:", box("Warning", "Cannot open the file: " + dir.native("House.kqf"), 48, "OK")}))
+      << r.out;
+  EXPECT_EQ(read_file(dir.native("House.kqf.damaged")), cut);
+  EXPECT_EQ(entries("House.kqf"), (std::vector<std::string>{"groups.grp", "templates.sts"}));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kqtest

@@ -361,6 +361,8 @@ TEST_F(HandlersTest, APendingEditIsPostedBeforeTheSave) {
 
 // A save that cannot complete is reported with the archive's path; the archive stays as it was
 // and the working database, the only copy of the session's statuses, stays for the next load.
+// (A database that can be copied but not compacted does not fail the save: it is stored as it
+// is, see the damaged archive tests.)
 TEST_F(HandlersTest, AFailedSaveKeepsTheArchiveAndTheWorkingDatabase) {
   struct row {
     const char* name;
@@ -374,10 +376,6 @@ TEST_F(HandlersTest, AFailedSaveKeepsTheArchiveAndTheWorkingDatabase) {
       {"the working database is not a database",
        [this] { dir.write("model/house.sdb", "not a database"); },
        {"Warning | Cannot open database: "},
-       false},
-      {"the working database lacks its table",
-       [this] { kqtest::RawDb(dir.native("model/house.sdb")).exec("DROP TABLE statuses"); },
-       {"Warning | SQL error: "},
        false},
   };
   for (const row& r : rows) {

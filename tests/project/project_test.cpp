@@ -289,7 +289,9 @@ TEST_F(ModelLoadTest, ADatabaseNotOpenedIsCarriedOverFromTheOldArchive) {
   fake.failing = {"zq_zip_get"};
   core.load_model(u"");
   ASSERT_EQ(core.db_open, 0);
-  EXPECT_TRUE(fake.boxes.empty());  // no question without a database
+  // No question without a database, but the entry that could not be extracted is reported.
+  EXPECT_EQ(box_texts(),
+            std::vector<std::string>{"Warning | Cannot open: " + archive_path() + " | 48"});
   core.rename_group(2, u"B2");
 
   // Still unreadable at the save: the save fails and the old archive stays.

@@ -138,3 +138,90 @@ TEST_F(SaveFaultsTest, AFailedSaveLosesNoListEditOfTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+class DamagedArchiveTest : public kqtest::ProjectFixture {
+ protected:
+  kq_core_t core{fake.api()};
+};
+
+// An archive that is there but is no container: the load says so, and the save keeps it under
+// another name before it writes the new archive.
+TEST_F(DamagedArchiveTest, AnArchiveThatIsNoContainerIsReportedAndKept) {
+  dir.write("model/house.kqf", "PK\x03\x04 cut short");
+  core.load_model(u"");
+  EXPECT_EQ(box_texts(),
+            std::vector<std::string>{"Warning | Cannot open: " + archive_path() + " | 48"});
+  core.add_group(u"new");
+
+  ASSERT_TRUE(core.save_model());
+  EXPECT_EQ(dir.read("model/house.kqf.damaged"), "PK\x03\x04 cut short");
+  EXPECT_EQ(entry_names("model/house.kqf"),
+            (std::vector<std::u16string>{u"groups.grp", u"templates.sts"}));
+}
+
+// A database entry that cannot be opened or compacted: the save still writes the lists (with the
+// ids its rows name), carries the database over uncompacted, and says that the database was not
+// saved. No later save fails for it either.
+TEST_F(DamagedArchiveTest, AnUnusableDatabaseEntryIsCarriedOverAndTheListsAreSaved) {
+  struct row {
+    const char* name;
+    std::function<std::string()> entry;
+    std::vector<std::string> load_boxes;  // each box's start
+  };
+  const row rows[] = {
+      {"not a database",
+       [] { return std::string(4096, 'x'); },
+       {"Warning | Cannot open database: "}},
+      {"no column deleted",
+       [this] {
+         kqtest::RawDb(dir.native("odd.sdb"))
+             .exec(
+                 "CREATE TABLE statuses (id INTEGER PRIMARY KEY, grp INTEGER, tpl INTEGER, "
+                 "guid TEXT); INSERT INTO statuses (grp, tpl, guid) VALUES (2, 1, 'g-wall');");
+         return dir.read("odd.sdb");
+       },
+       {"Info | Write the statuses? | 68"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ::unlink(dir.native("odd.sdb").c_str());
+    const std::string entry = r.entry();
+    put_archive("model/house.kqf", {{u"groups.grp", kqtest::kGroupsXml},
+                                    {u"templates.sts", kqtest::kTemplatesXml},
+                                    {u"house.sdb", entry}});
+    for (int session = 0; session < 2; ++session) {
+      SCOPED_TRACE(session);
+      fake.boxes.clear();
+      fake.box_answers = {7};
+      core.load_model(u"");
+      const std::vector<std::string> shown = box_texts();
+      ASSERT_EQ(shown.size(), r.load_boxes.size());
+      for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].substr(0, r.load_boxes[i].size()), r.load_boxes[i]);
+      core.rename_group(1, u"A2");
+      fake.boxes.clear();
+
+      ASSERT_TRUE(core.save_model());
+      core.close_database();
+      ASSERT_FALSE(fake.boxes.empty());
+      EXPECT_EQ(box_texts().back(), "Warning | Cannot save: house.sdb | 48");
+      const auto entries = archive_entries("model/house.kqf");
+      EXPECT_NE(entries.at(u"groups.grp").find("<group id=\"2\" name=\"A2\""), std::string::npos)
+          << entries.at(u"groups.grp");
+      if (session == 0 && std::string(r.name) == "not a database") {
+        EXPECT_EQ(entries.at(u"house.sdb"), entry);
+      } else if (std::string(r.name) != "not a database") {
+        dir.write("probe.sdb", entries.at(u"house.sdb"));
+        EXPECT_EQ(
+            kqtest::RawDb(dir.native("probe.sdb")).value("SELECT grp || tpl || guid FROM statuses"),
+            "21g-wall");
+        ::unlink(dir.native("probe.sdb").c_str());
+      }
+      EXPECT_EQ(dir.entries("model"), (std::set<std::string>{"house.ifc", "house.kqf"}));
+    }
+  }
+}
+
+}  // namespace
