@@ -4,6 +4,7 @@
 #include "kq_core/kq_core.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ TEST_F(SelectionTest, ClearSelectionDeselectsInHostOrderThenRedraws) {
   fake.selection = {13, 11};
   core.clear_selection();
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"get_selected(0)", "get_selected(2)",
-                                                  "select(13,0)", "select(11,0)",
-                                                  "invalidate()"}));
+                                                  "select(13,0)", "select(11,0)", "invalidate()"}));
   fake.clear_calls();
   fake.selection.clear();
   core.clear_selection();
@@ -119,10 +119,14 @@ TEST_F(CreateDatabaseTest, MissingTemplateIsReportedEvenWithAWorkingFile) {
 
 TEST_F(CreateDatabaseTest, UnwritableFolderIsReportedWithTheWorkingPath) {
   dir.write("data/empty.sdb", "EMPTY");
-  if (!kqtest::make_read_only(dir, "model")) GTEST_SKIP() << "cannot provoke a write failure as root";
-  EXPECT_FALSE(core.create_database());
-  ASSERT_EQ(fake.boxes.size(), 1u);
-  EXPECT_EQ(fake.boxes[0].text, u"Cannot save: " + dir.path("model/house.sdb"));
+  kqtest::make_read_only(dir, "model");
+  EXPECT_EQ(kqtest::run_unprivileged([&] {
+              std::string out = core.create_database() ? "created" : "refused";
+              for (const auto& box : fake.boxes) out += " | " + platform::to_utf8(box.text);
+              return out;
+            }),
+            "refused | Cannot save: " + dir.native("model/house.sdb"));
+  EXPECT_FALSE(dir.exists("model/house.sdb"));
 }
 
 TEST_F(CreateDatabaseTest, TheArchivesOwnDatabaseWinsOverTheEmptyTemplate) {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "kq_core/helpers.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -57,8 +58,12 @@ TEST_F(RemovedReportTest, NonAsciiFileName) {
 TEST_F(RemovedReportTest, UnwritableFolderKeepsThePreviousFile) {
   std::filesystem::create_directory(dir.native("out"));
   dir.write("out/removed.csv", "previous\n");
-  if (!kqtest::make_read_only(dir, "out")) GTEST_SKIP() << "this user writes anywhere";
-  EXPECT_EQ(write_removed_report(dir.path("out/removed.csv"), {{u"g", u"t", u"n"}}), -1);
+  kqtest::make_read_only(dir, "out");
+  EXPECT_EQ(kqtest::run_unprivileged([&] {
+              return std::to_string(
+                  write_removed_report(dir.path("out/removed.csv"), {{u"g", u"t", u"n"}}));
+            }),
+            "-1");
   EXPECT_EQ(dir.read("out/removed.csv"), "previous\n");
   EXPECT_EQ(dir.entries("out"), std::set<std::string>{"removed.csv"});
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -110,10 +111,13 @@ TEST_F(FilesTest, WriteIntoAMissingFolderFails) {
 TEST_F(FilesTest, WriteIntoAReadOnlyFolderKeepsThePreviousFile) {
   std::filesystem::create_directory(dir.native("out"));
   dir.write("out/file", "previous");
-  if (!kqtest::make_read_only(dir, "out")) GTEST_SKIP() << "this user writes anywhere";
-  ustring error;
-  EXPECT_FALSE(platform::write_whole_file(dir.path("out/file"), "new", &error));
-  EXPECT_EQ(error, u"Permission denied");
+  kqtest::make_read_only(dir, "out");
+  EXPECT_EQ(kqtest::run_unprivileged([&] {
+              ustring error;
+              const bool written = platform::write_whole_file(dir.path("out/file"), "new", &error);
+              return (written ? "written " : "refused ") + platform::to_utf8(error);
+            }),
+            "refused Permission denied");
   EXPECT_EQ(dir.read("out/file"), "previous");
   EXPECT_EQ(dir.entries("out"), Names{"file"});
 }
@@ -206,10 +210,14 @@ TEST_F(FilesTest, CopyFailuresLeaveNoTemporary) {
 TEST_F(FilesTest, CopyIntoAReadOnlyFolderFails) {
   dir.write("source", "s");
   std::filesystem::create_directory(dir.native("out"));
-  if (!kqtest::make_read_only(dir, "out")) GTEST_SKIP() << "this user writes anywhere";
-  ustring error;
-  EXPECT_FALSE(platform::copy_file_no_replace(dir.path("source"), dir.path("out/copy"), &error));
-  EXPECT_EQ(error, u"Permission denied");
+  kqtest::make_read_only(dir, "out");
+  EXPECT_EQ(kqtest::run_unprivileged([&] {
+              ustring error;
+              const bool copied =
+                  platform::copy_file_no_replace(dir.path("source"), dir.path("out/copy"), &error);
+              return (copied ? "copied " : "refused ") + platform::to_utf8(error);
+            }),
+            "refused Permission denied");
   EXPECT_TRUE(dir.entries("out").empty());
 }
 

@@ -71,16 +71,4 @@ class TempDir {
   std::string root_;
 };
 
-// Takes the write permission from a folder inside `dir`. False when this process can write
-// there all the same (the super-user can), so a permission failure cannot be provoked.
-inline bool make_read_only(const TempDir& dir, const std::string& folder) {
-  if (::chmod(dir.native(folder).c_str(), 0555) != 0) return false;
-  const std::string probe = dir.native(folder + "/probe");
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return true;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return false;
-}
-
 }  // namespace kqtest
