@@ -161,7 +161,7 @@ class Tfrm_sm : public ui::TForm {
   void on_dataset_scroll(db::TFDQuery* dataset);
   void show_record_count();
   void enable_row_actions(bool enabled);
-  // The template shown, found by template_id; null for none (M: never by the list's index).
+  // The template shown, found by template_id (never by the list's index); null for none.
   const template_t* shown_template() const;
   // The group's bit vectors; null while the group has none (no group chosen).
   sm::bits_t* visible_bits();

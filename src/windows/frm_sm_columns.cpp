@@ -58,22 +58,22 @@ void Tfrm_sm::build_status_columns() {
   sm_sg->SetColCount(columns);
   sm_sg->SetFixedCols(1);
   sm::prepare_group_bits(*visible, *ascending, columns);
-  const std::vector<sm::column_t> specs =
+  const std::vector<sm::column_t> built =
       sm::status_columns(*t, *visible, [this](const char* key) { return text_of(core, key); });
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const sm::column_t& spec = specs[i];
+  for (size_t i = 0; i < built.size(); ++i) {
+    const sm::column_t& shown = built[i];
     const int c = static_cast<int>(i) + 1;
     ui::TColumn* column = sm_dbg->Columns().Add();
-    column->FieldName = spec.field;
+    column->FieldName = shown.field;
     column->ButtonStyle = ui::TColumnButtonStyle::cbsNone;
-    column->Title.Caption = spec.title;
+    column->Title.Caption = shown.title;
     column->Title.Alignment = ui::TAlignment::taCenter;
-    column->Width = spec.width;
-    column->Visible = spec.visible;
-    column->ReadOnly = spec.read_only;
-    sm_sg->SetColWidths(c, spec.visible ? spec.width : -1);
-    sm_sg->SetCells(c, 0, spec.status);
-    sm_sg->SetCells(c, 1, spec.sub_title);
+    column->Width = shown.width;
+    column->Visible = shown.visible;
+    column->ReadOnly = shown.read_only;
+    sm_sg->SetColWidths(c, shown.visible ? shown.width : -1);
+    sm_sg->SetCells(c, 0, shown.status);
+    sm_sg->SetCells(c, 1, shown.sub_title);
   }
   sm_dbg->SetClientWidth(sm::grid_client_width(header_widths(), sm_sg->GridLineWidth()));
   sm_sg->SetWidth(sm_dbg->Width());

@@ -540,7 +540,10 @@ TEST_F(SmWindowTest, ThePickerHidesTheColumnsTheUserUnmarks) {
   // Unmarking another and cancelling, or closing the picker, changes nothing.
   winsys::QueueModalInput({click_mark(3), click(u"frm_st/b_can")});
   click_header(0, 0);
-  winsys::QueueModalInput({click_mark(3)});
+  winsys::modal_step close_box;
+  close_box.description = u"close box";
+  close_box.input = [] { return winsys::CloseBox(winsys::FindWindowByPath(u"frm_st")); };
+  winsys::QueueModalInput({click_mark(3), close_box});
   click_header(0, 0);
   EXPECT_TRUE(frm->sm_dbg->Columns().Items(3)->Visible);
   // The picker's marks come back for the column.
