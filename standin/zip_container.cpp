@@ -3,10 +3,13 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,18 +49,58 @@ bool entry_size(zip_t* archive, const std::string& entry, zip_uint64_t& size) {
   return true;
 }
 
-// Reads up to `length` bytes of an open archive's entry.
-int64_t read_entry(zip_t* archive, const std::string& entry, char* buffer, uint64_t length) {
+// CRC-32 as ZIP computes it, continued from `crc` over the bytes.
+uint32_t crc32_update(uint32_t crc, const char* data, size_t n) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i)
+    crc = table[(crc ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+// Reads an open archive's entry whole, in pieces handed to `sink` (which may refuse them), and
+// checks the bytes against the entry's size and CRC: a damaged entry is an error, never data.
+bool stream_entry(zip_t* archive, const std::string& entry,
+                  const std::function<bool(const char*, size_t)>& sink) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat(archive, entry.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+      (stat.valid & ZIP_STAT_CRC) == 0)
+    return false;
   std::unique_ptr<zip_file_t, file_closer> file(zip_fopen(archive, entry.c_str(), 0));
-  if (!file) return -1;
+  if (!file) return false;
+  std::vector<char> piece(65536);
   uint64_t done = 0;
-  while (done < length) {
-    const zip_int64_t n = zip_fread(file.get(), buffer + done, length - done);
-    if (n < 0) return -1;
+  uint32_t crc = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file.get(), piece.data(), piece.size());
+    if (n < 0) return false;
     if (n == 0) break;
+    crc = crc32_update(crc, piece.data(), static_cast<size_t>(n));
     done += static_cast<uint64_t>(n);
+    if (!sink(piece.data(), static_cast<size_t>(n))) return false;
   }
-  return static_cast<int64_t>(done);
+  return done == stat.size && crc == stat.crc;
+}
+
+// Reads up to `length` bytes of an open archive's entry, after checking the whole entry.
+int64_t read_entry(zip_t* archive, const std::string& entry, char* buffer, uint64_t length) {
+  uint64_t done = 0;
+  const bool ok = stream_entry(archive, entry, [&](const char* data, size_t n) {
+    const uint64_t take = std::min<uint64_t>(n, length - done);
+    std::memcpy(buffer + done, data, static_cast<size_t>(take));
+    done += take;
+    return true;
+  });
+  return ok ? static_cast<int64_t>(done) : -1;
 }
 
 // Adds a copy of the bytes as an entry, replacing one of the same name.
@@ -91,25 +134,6 @@ bool read_file(const std::string& path, std::vector<char>& bytes) {
     bytes.insert(bytes.end(), chunk, chunk + n);
   const bool ok = std::ferror(file) == 0;
   std::fclose(file);
-  return ok;
-}
-
-// Writes a file whole through a temporary file in the same folder, or leaves nothing.
-bool write_file_whole(const std::string& path, const char* data, size_t length) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  bool ok = std::fwrite(data, 1, length, file) == length;
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
   return ok;
 }
 
@@ -164,13 +188,27 @@ bool zip_container::extract(const std::string& zip, const std::string& entry,
       entry.find("..") != std::string::npos || folder.empty())
     return false;
   archive_ptr archive = open_archive(zip, ZIP_RDONLY);
-  zip_uint64_t size = 0;
-  if (!archive || !entry_size(archive.get(), entry, size)) return false;
-  std::vector<char> bytes(size);
-  if (read_entry(archive.get(), entry, bytes.data(), size) != static_cast<int64_t>(size))
-    return false;
+  if (!archive) return false;
+  // Streamed into a temporary file beside the target, which becomes the target only when the
+  // whole entry was written and checked.
   const std::string target = folder.ends_with('/') ? folder + entry : folder + "/" + entry;
-  return write_file_whole(target, bytes.data(), bytes.size());
+  std::string temp = target + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  bool ok = stream_entry(archive.get(), entry, [&](const char* data, size_t n) {
+    return std::fwrite(data, 1, n, file) == n;
+  });
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
 }
 
 bool zip_container::list(const std::string& zip, std::vector<zip_entry_t>& entries) const {

@@ -5,6 +5,9 @@
 // file. Entry names are UTF-8; an entry that exists already is replaced. Extracting refuses an
 // entry name with a folder separator or "..", so nothing lands outside the given folder.
 //
+// Reading checks each entry whole against its CRC: a damaged entry is an error, never data.
+// Extracting streams the entry to a temporary file beside the target.
+//
 // For tests, the next call of a named operation can be made to fail (fail_next).
 #pragma once
 

@@ -450,6 +450,32 @@ TEST_F(ZipContainerTest, AddsAFileUnderItsBareNameToAnExistingContainer) {
   EXPECT_TRUE(entries.empty());
 }
 
+// An entry whose bytes were damaged in the file (its CRC no longer matches) is an error: nothing
+// is handed over as good, and no file is extracted.
+TEST_F(ZipContainerTest, ADamagedEntryIsAnErrorNeverGoodData) {
+  // Bytes that do not compress, so that the container stores them as they are.
+  std::string data;
+  uint32_t x = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    x = x * 1103515245u + 12345u;
+    data.push_back(static_cast<char>(x >> 24));
+  }
+  ASSERT_TRUE(zip.write(archive, "model.sdb", data.data(), static_cast<int64_t>(data.size())));
+  std::string file = dir.read("model.kqf");
+  const size_t at = file.find(data.substr(0, 64));
+  ASSERT_NE(at, std::string::npos) << "the entry was not stored as it is";
+  file[at + 2000] = static_cast<char>(file[at + 2000] ^ 0x10);
+  dir.write("model.kqf", file);
+
+  std::string bytes(data.size(), '\0');
+  EXPECT_EQ(zip.read(archive, "model.sdb", bytes.data(), static_cast<int64_t>(bytes.size())), 0);
+  // A read of the start alone checks the whole entry too.
+  EXPECT_EQ(zip.read(archive, "model.sdb", bytes.data(), 100), 0);
+  std::filesystem::create_directory(dir.native("out"));
+  EXPECT_FALSE(zip.extract(archive, "model.sdb", dir.native("out") + "/"));
+  EXPECT_EQ(dir.entries("out"), std::set<std::string>{});
+}
+
 // Each ZIP host function can be made to fail once from a scenario: it gives its neutral answer
 // and changes nothing, and the call after it works again.
 TEST(ZipHostFunctionTest, EveryFunctionCanBeMadeToFailOnce) {
