@@ -1,0 +1,467 @@
+#include "windows/frame_tm.h"
+
+#include <algorithm>
+#include <string>
+
+#include "host/host_functions.h"
+#include "kq_core/report.h"
+#include "windows/tm_icons.h"
+
+namespace {
+
+using platform::ustring;
+
+constexpr int kButton = 23;
+
+}  // namespace
+
+void tm_status_grid::SetEditText(int col, int row, const std::u16string& text) {
+  ui::TStringGrid::SetEditText(col, row, text);
+  if (on_edit_text) on_edit_text(col, row, text);
+}
+
+Tframe_tm::Tframe_tm(ui::TComponent* owner) : ui::TFrame(owner) {
+  build_components();
+  expanded = true;
+  kept_height = Height();
+  // Every frame starts as its header bar.
+  collapse();
+}
+
+Tframe_tm::~Tframe_tm() {
+  editor_.clear_grid();
+}
+
+void Tframe_tm::build_components() {
+  SetName(u"frame_tm");
+  SetBounds(0, 0, 300, 450);
+  AlignWithMargins = true;
+  Margins = {0, 2, 0, 0};
+  OnResize = [this](ui::TObject* s) { FrameConstrainedResize(s); };
+
+  tm_il = new ui::TImageList(this);
+  tm_il->SetName(u"tm_il");
+  for (const icon_rows_t& icon : frame_tm_icons())
+    tm_il->Add(ui::image_from_rows(icon.rows, icon.color));
+
+  tm_al = new ui::TActionList(this);
+  tm_al->SetName(u"tm_al");
+  tm_al->Images = tm_il;
+  const auto action = [this](const char16_t* name, int image, bool enabled,
+                             void (Tframe_tm::*handler)(ui::TObject*)) {
+    auto* a = new ui::TAction(this);
+    a->SetName(name);
+    a->SetCaption(name);
+    a->ImageIndex = image;
+    a->SetEnabled(enabled);
+    a->SetActionList(tm_al);
+    a->OnExecute = [this, handler](ui::TObject* s) { (this->*handler)(s); };
+    return a;
+  };
+  tm_exp = action(u"tm_exp", 1, true, &Tframe_tm::tm_expExecute);
+  tm_clp = action(u"tm_clp", 0, true, &Tframe_tm::tm_clpExecute);
+  tm_del = action(u"tm_del", 2, true, &Tframe_tm::tm_delExecute);
+  ti_add = action(u"ti_add", 4, true, &Tframe_tm::ti_addExecute);
+  ti_rmv = action(u"ti_rmv", 3, false, &Tframe_tm::ti_rmvExecute);
+  ti_up = action(u"ti_up", 5, true, &Tframe_tm::ti_upExecute);
+  ti_down = action(u"ti_down", 6, true, &Tframe_tm::ti_downExecute);
+  ti_grad = action(u"ti_grad", 7, true, &Tframe_tm::ti_gradExecute);
+
+  ti_pm = new ui::TPopupMenu(this);
+  ti_pm->SetName(u"ti_pm");
+  ti_pm->Images = tm_il;
+  const std::pair<const char16_t*, ui::TAction*> items[] = {{u"mi_ti_add", ti_add},
+                                                            {u"mi_ti_rmv", ti_rmv},
+                                                            {u"tiupcaption1", ti_up},
+                                                            {u"tidowncaption1", ti_down}};
+  for (const auto& [name, a] : items) {
+    auto* item = new ui::TMenuItem(this);
+    item->SetName(name);
+    item->SetAction(a);
+    ti_pm->Items().Add(item);
+  }
+
+  ti_cd = new ui::TColorDialog(this);
+  ti_cd->SetName(u"ti_cd");
+  ti_cd->FullOpen = true;
+
+  p_top = new ui::TPanel(this);
+  p_top->SetName(u"p_top");
+  p_top->SetParent(this);
+  p_top->SetAlign(ui::TAlign::alTop);
+  p_top->SetHeight(22);
+  p_top->BevelOuter = ui::TBevelCut::bvNone;
+  p_top->ShowCaption = false;
+
+  const auto speed_button = [this](ui::TWinControl* parent, const char16_t* name, ui::TAction* a,
+                                   int left) {
+    auto* b = new ui::TSpeedButton(this);
+    b->SetName(name);
+    b->SetParent(parent);
+    b->SetBounds(left, 0, kButton, 22);
+    b->SetAction(a);
+    return b;
+  };
+  sb_exp = speed_button(p_top, u"sb_exp", tm_exp, 0);
+  sb_clp = speed_button(p_top, u"sb_clp", tm_clp, 0);
+  e_name = new ui::TEdit(this);
+  e_name->SetName(u"e_name");
+  e_name->SetParent(p_top);
+  e_name->SetBounds(kButton + 4, 4, 140, 14);
+  e_name->BorderStyle = false;
+  e_name->Font.Name = u"Tahoma";
+  e_name->Font.Height = -11;
+  e_name->Font.Style = ui::fsBold;
+  e_name->CharCase = ui::TEditCharCase::ecUpperCase;
+  e_name->ShowHint = true;
+  p_clr = new ui::TPanel(this);
+  p_clr->SetName(u"p_clr");
+  p_clr->SetParent(p_top);
+  p_clr->SetBounds(171, 3, 100, 16);
+  p_clr->BevelOuter = ui::TBevelCut::bvNone;
+  p_clr->ShowCaption = false;
+  pb_clr = new ui::TPaintBox(this);
+  pb_clr->SetName(u"pb_clr");
+  pb_clr->SetParent(p_clr);
+  pb_clr->SetAlign(ui::TAlign::alClient);
+  pb_clr->OnPaint = [this](ui::TObject* s) { pb_clrPaint(s); };
+  sb_del = speed_button(p_top, u"sb_del", tm_del, 300 - kButton);
+
+  p_main = new ui::TPanel(this);
+  p_main->SetName(u"p_main");
+  p_main->SetParent(this);
+  p_main->SetAlign(ui::TAlign::alClient);
+  p_main->BevelOuter = ui::TBevelCut::bvLowered;
+  p_main->ShowCaption = false;
+
+  p_bot = new ui::TPanel(this);
+  p_bot->SetName(u"p_bot");
+  p_bot->SetParent(p_main);
+  p_bot->SetAlign(ui::TAlign::alBottom);
+  p_bot->SetHeight(22);
+  p_bot->BevelOuter = ui::TBevelCut::bvNone;
+  p_bot->ShowCaption = false;
+  p_bot->PopupMenu = ti_pm;
+
+  l_rec = new ui::TLabel(this);
+  l_rec->SetName(u"l_rec");
+  l_rec->SetParent(p_bot);
+  l_rec->SetBounds(4, 4, 120, 14);
+  l_rec->SetCaption(u"0 / 0");
+
+  sb_fnd = speed_button(p_bot, u"sb_fnd", ti_add, 0);
+  sb_add = speed_button(p_bot, u"sb_add", ti_rmv, 0);
+  sb_up = speed_button(p_bot, u"sb_up", ti_up, 0);
+  sb_down = speed_button(p_bot, u"sb_down", ti_down, 0);
+  sb_grad = speed_button(p_bot, u"sb_grad", ti_grad, 0);
+
+  tm_sg = new tm_status_grid(this);
+  tm_sg->SetName(u"tm_sg");
+  tm_sg->SetParent(p_main);
+  tm_sg->SetAlign(ui::TAlign::alClient);
+  tm_sg->SetColCount(3);
+  tm_sg->SetRowCount(1);
+  tm_sg->SetFixedCols(0);
+  tm_sg->SetDefaultRowHeight(18);
+  tm_sg->DrawingStyle = ui::TGridDrawingStyle::gdsGradient;
+  tm_sg->ScrollBars = ui::TScrollStyle::ssVertical;
+  tm_sg->Options = ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine | ui::goHorzLine |
+                   ui::goRangeSelect | ui::goDrawFocusSelected | ui::goRowSelect;
+  tm_sg->PopupMenu = ti_pm;
+  tm_sg->Font.Name = u"Tahoma";
+  tm_sg->Font.Height = -11;
+  tm_sg->OnDrawCell = [this](ui::TObject* s, int c, int r, const ui::TRect& rect,
+                             ui::TGridDrawState st) { tm_sgDrawCell(s, c, r, rect, st); };
+  tm_sg->OnSelectCell = [this](ui::TObject* s, int c, int r, bool& can) {
+    tm_sgSelectCell(s, c, r, can);
+  };
+  tm_sg->OnKeyPress = [this](ui::TObject* s, char16_t& key) { tm_sgKeyPress(s, key); };
+  tm_sg->OnMouseDown = [this](ui::TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x,
+                              int y) { tm_sgMouseDown(s, b, sh, x, y); };
+  tm_sg->on_edit_text = [this](int c, int r, const std::u16string& text) {
+    editor_.edit_text(c, r, text);
+  };
+  place_bar_controls();
+
+  editor_.color_dialog = [this](int32_t& color) {
+    ti_cd->Color = color;
+    if (!ti_cd->Execute()) return false;
+    color = ti_cd->Color;
+    return true;
+  };
+}
+
+void Tframe_tm::init(winsys::HWND owner_window, kq_core_t* core_object, int32_t template_index) {
+  core = core_object;
+  host_api_t* api = core->api;
+  const template_t* t = core->template_at(template_index);
+  e_name->OnChange = nullptr;
+  e_name->SetText(t != nullptr ? t->name : ustring());
+  attach_name_change();
+
+  apply_colors();
+  set_column_widths();
+  p_top->SetFocus();
+
+  const std::pair<ui::TAction*, const char*> keys[] = {
+      {tm_exp, "tm_exp"}, {tm_clp, "tm_clp"}, {tm_del, "tm_del"},   {ti_add, "ti_add"},
+      {ti_rmv, "ti_rmv"}, {ti_up, "ti_up"},   {ti_down, "ti_down"}, {ti_grad, "ti_grad"}};
+  for (const auto& [a, key] : keys) {
+    a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
+    a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
+  }
+  e_name->Hint = kq::text(api, "tm_e_name.hint");
+
+  editor_.init(owner_window, core, template_index);
+  show_state();
+}
+
+void Tframe_tm::attach_name_change() {
+  e_name->OnChange = [this](ui::TObject* s) { e_nameChange(s); };
+}
+
+void Tframe_tm::apply_colors() {
+  if (core == nullptr) return;
+  host_api_t* api = core->api;
+  const auto color = [api](int32_t i) {
+    return static_cast<ui::TColor>(host::get_gui_color(api, i));
+  };
+  p_top->Color = color(2);
+  p_clr->Color = color(2);
+  e_name->Color = color(2);
+  p_bot->Color = color(1);
+  p_main->Color = color(0);
+  tm_sg->Color = color(6);
+  tm_sg->FixedColor = color(8);
+  tm_sg->GradientStartColor = color(11);
+  tm_sg->GradientEndColor = color(12);
+  Invalidate();
+}
+
+void Tframe_tm::set_column_widths() {
+  const std::array<int, 3> widths = tm_column_widths(tm_sg->Width());
+  for (int c = 0; c < 3; ++c) tm_sg->SetColWidths(c, widths[static_cast<size_t>(c)]);
+}
+
+void Tframe_tm::place_bar_controls() {
+  // The name stretches with the header bar; the strip, the delete button and the status buttons
+  // keep to the bars' right ends.
+  const int w = std::max(Width(), 300);
+  sb_del->SetLeft(w - kButton);
+  p_clr->SetLeft(w - kButton - 4 - p_clr->Width());
+  e_name->SetWidth(std::max(0, p_clr->Left() - 4 - e_name->Left()));
+  int left = w - 5 * kButton - 4;
+  for (ui::TSpeedButton* b : {sb_fnd, sb_add, sb_up, sb_down, sb_grad}) {
+    b->SetLeft(left);
+    left += kButton;
+  }
+}
+
+void Tframe_tm::FrameConstrainedResize(ui::TObject*) {
+  place_bar_controls();
+  set_column_widths();
+}
+
+void Tframe_tm::show_state() {
+  showing_state_ = true;
+  const int rows = editor_.row_count();
+  if (tm_sg->RowCount() != rows) tm_sg->SetRowCount(rows);
+  if (rows > 1) tm_sg->SetFixedRows(1);
+  for (int r = 1; r < rows; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (tm_sg->Cells(c, r) != editor_.cell(c, r)) tm_sg->SetCells(c, r, editor_.cell(c, r));
+  if (editor_.selected_row() >= 1) {
+    const int r = editor_.selected_row();
+    tm_sg->SetSelection({1, r, 1, r});
+  }
+  if (editor_.editing()) {
+    tm_sg->Options = (tm_sg->Options & ~ui::goRowSelect) | ui::goEditing;
+  } else {
+    if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+    tm_sg->Options = (tm_sg->Options & ~ui::goEditing) | ui::goRowSelect;
+  }
+  l_rec->SetCaption(editor_.rec_text());
+  const tm_actions_t& a = editor_.actions();
+  tm_del->SetEnabled(a.tm_del);
+  ti_add->SetEnabled(a.ti_add);
+  ti_rmv->SetEnabled(a.ti_rmv);
+  ti_up->SetEnabled(a.ti_up);
+  ti_down->SetEnabled(a.ti_down);
+  ti_grad->SetEnabled(a.ti_grad);
+  tm_sg->Invalidate();
+  pb_clr->Invalidate();
+  showing_state_ = false;
+}
+
+void Tframe_tm::refresh_name() {
+  const template_t* t = core != nullptr ? core->template_at(template_index()) : nullptr;
+  e_name->OnChange = nullptr;
+  e_name->SetText(t != nullptr ? t->name : ustring());
+  attach_name_change();
+}
+
+void Tframe_tm::select_row(int32_t r) {
+  editor_.select_row(r);
+  show_state();
+}
+
+bool Tframe_tm::delete_status_at(int32_t status_index) {
+  const bool done = editor_.delete_status_at(status_index);
+  show_state();
+  return done;
+}
+
+bool Tframe_tm::insert_status_at(int32_t status_index, const status_t& status) {
+  const bool done = editor_.insert_status_at(status_index, status);
+  show_state();
+  return done;
+}
+
+bool Tframe_tm::move_status_down_at(int32_t status_index) {
+  const bool done = editor_.move_status_down_at(status_index);
+  show_state();
+  return done;
+}
+
+bool Tframe_tm::move_status_up_at(int32_t status_index) {
+  const bool done = editor_.move_status_up_at(status_index);
+  show_state();
+  return done;
+}
+
+void Tframe_tm::commit_pending_edit() {
+  // The grid's editor has handed every change to the editor; closing it keeps the text.
+  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  editor_.commit_pending_edit();
+  show_state();
+}
+
+void Tframe_tm::expand() {
+  if (expanded) return;
+  SetHeight(kept_height);
+  sb_exp->SetVisible(false);
+  sb_clp->SetVisible(true);
+  p_main->SetVisible(true);
+  expanded = true;
+  set_column_widths();
+}
+
+void Tframe_tm::collapse() {
+  if (!expanded) return;
+  kept_height = Height();
+  SetHeight(p_top->Height());
+  sb_exp->SetVisible(true);
+  sb_clp->SetVisible(false);
+  p_main->SetVisible(false);
+  expanded = false;
+}
+
+void Tframe_tm::tm_expExecute(ui::TObject*) {
+  expand();
+  commit_pending_edit();
+}
+
+void Tframe_tm::tm_clpExecute(ui::TObject*) {
+  collapse();
+  commit_pending_edit();
+}
+
+void Tframe_tm::tm_delExecute(ui::TObject*) {
+  // The window records the template, deletes it and releases this frame before the message
+  // returns; nothing of the frame may be used afterwards. A pending name is not committed.
+  editor_.delete_template(expanded);
+}
+
+void Tframe_tm::e_nameChange(ui::TObject*) {
+  editor_.rename_template(e_name->Text());
+}
+
+void Tframe_tm::ti_addExecute(ui::TObject*) {
+  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  editor_.add_status();
+  show_state();
+}
+
+void Tframe_tm::ti_rmvExecute(ui::TObject*) {
+  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  editor_.delete_selected_status();
+  show_state();
+}
+
+void Tframe_tm::ti_upExecute(ui::TObject*) {
+  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  editor_.move_selected_up();
+  show_state();
+}
+
+void Tframe_tm::ti_downExecute(ui::TObject*) {
+  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  editor_.move_selected_down();
+  show_state();
+}
+
+void Tframe_tm::ti_gradExecute(ui::TObject*) {
+  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  editor_.fill_gradient();
+  show_state();
+}
+
+void Tframe_tm::tm_sgSelectCell(ui::TObject*, int col, int row, bool&) {
+  // The frame's own refills move the grid's selection; only the user's moves select a cell.
+  if (showing_state_) return;
+  editor_.select_cell(col, row);
+  show_state();
+}
+
+void Tframe_tm::tm_sgKeyPress(ui::TObject*, char16_t&) {
+  editor_.key_press();
+}
+
+void Tframe_tm::tm_sgMouseDown(ui::TObject*, ui::TMouseButton button, ui::TShiftState, int x,
+                               int y) {
+  int col = -1;
+  int row = -1;
+  tm_sg->MouseToCell(x, y, col, row);
+  editor_.mouse_down(button == ui::TMouseButton::mbLeft, col, row);
+  show_state();
+}
+
+void Tframe_tm::tm_sgDrawCell(ui::TObject*, int col, int row, const ui::TRect& rect,
+                              ui::TGridDrawState) {
+  ui::TCanvas& canvas = tm_sg->Canvas();
+  if (row == 0 || col == 0) {
+    const ui::TColor entry_brush = canvas.Brush.Color;
+    canvas.Font.Color = ui::clBlack;
+    canvas.Font.Style = ui::fsBold;
+    canvas.Brush.Color = tm_sg->FixedColor;
+    canvas.FillRect(rect);
+    ui::TRect text_rect = rect;
+    text_rect.top += 2;
+    static const char* const kTitles[] = {"tm_sg.col_0", "tm_sg.col_1", "tm_sg.col_2"};
+    const ustring text = row != 0 ? tm_sg->Cells(col, row)
+                         : col >= 0 && col < 3 && core != nullptr
+                             ? kq::text(core->api, kTitles[col])
+                             : ustring();
+    canvas.DrawText(text_rect, text, ui::TTextAlign::center);
+    if (row != 0) canvas.Brush.Color = entry_brush;
+  } else if (col == 2) {
+    const ui::TColor entry_brush = canvas.Brush.Color;
+    canvas.Brush.Color = color_of_text(tm_sg->Cells(2, row));
+    canvas.FillRect(rect);
+    canvas.Brush.Color = entry_brush;
+  }
+}
+
+void Tframe_tm::pb_clrPaint(ui::TObject*) {
+  ui::TCanvas& canvas = pb_clr->Canvas();
+  canvas.Pen.Color = p_clr->Color;
+  canvas.Brush.Color = p_clr->Color;
+  canvas.Rectangle(0, 0, pb_clr->Width(), pb_clr->Height());
+  std::vector<int32_t> colors;
+  for (int r = 1; r < tm_sg->RowCount(); ++r) colors.push_back(color_of_text(tm_sg->Cells(2, r)));
+  for (const tm_strip_block_t& b : tm_color_strip(p_clr->Width(), pb_clr->Height(), colors)) {
+    canvas.Pen.Color = b.color;
+    canvas.Brush.Color = b.color;
+    canvas.Rectangle(b.left, b.top, b.right, b.bottom);
+  }
+}

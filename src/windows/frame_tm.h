@@ -1,0 +1,135 @@
+// Tframe_tm: the editor of one status template in the templates window. A header bar with the
+// template's name, a colour strip with one block per status and a delete button; below it, while
+// expanded, a grid of the template's statuses (number, name, colour) and a bottom bar with the
+// row counter and the status buttons (add, remove, up, down, gradient).
+//
+// What the frame does with the template lives in its tm_editor_t (windows/tm_editor.h); the
+// frame shows the editor's state in its widgets after every event and hands its widget events to
+// it. Every edit reaches the templates window as a synchronous message (windows/tm_messages.h).
+//
+// Owned by the templates window (its owner); holds non-owning pointers to the core and the
+// window. Thread: the host's UI thread.
+#pragma once
+
+#include <cstdint>
+
+#include "kq_core/kq_core.h"
+#include "ui/actions.h"
+#include "ui/bitmap.h"
+#include "ui/buttons.h"
+#include "ui/dialogs.h"
+#include "ui/extctrls.h"
+#include "ui/form.h"
+#include "ui/grid.h"
+#include "ui/menus.h"
+#include "ui/stdctrls.h"
+#include "windows/tm_editor.h"
+#include "winsys/winsys.h"
+
+// The status grid: a string grid that hands every change its in-place editor makes to the
+// frame.
+class tm_status_grid : public ui::TStringGrid {
+ public:
+  explicit tm_status_grid(ui::TComponent* owner) : ui::TStringGrid(owner) {}
+  std::function<void(int col, int row, const std::u16string& text)> on_edit_text;
+
+ protected:
+  void SetEditText(int col, int row, const std::u16string& text) override;
+};
+
+class Tframe_tm : public ui::TFrame {
+ public:
+  // Built collapsed, bound to nothing until init.
+  explicit Tframe_tm(ui::TComponent* owner);
+  ~Tframe_tm() override;
+
+  // Binds the frame to its window and to the template at `template_index`; called once, before
+  // the frame is shown.
+  void init(winsys::HWND owner_window, kq_core_t* core, int32_t template_index);
+  void decrement_index() { editor_.decrement_index(); }
+  void expand();
+  void collapse();
+  // Shows the template's current name without reporting a rename.
+  void refresh_name();
+  // Refills the grid and the strip and selects row r.
+  void select_row(int32_t r);
+  // Status edits for undo and redo (no message); false when the core refused them.
+  bool delete_status_at(int32_t status_index);
+  bool insert_status_at(int32_t status_index, const status_t& status);
+  bool move_status_down_at(int32_t status_index);
+  bool move_status_up_at(int32_t status_index);
+  void apply_colors();
+  void set_column_widths();
+  // Hands a pending status name to the core (one undo step); nothing when none is pending.
+  void commit_pending_edit();
+
+  int32_t template_index() const { return editor_.template_index(); }
+  bool is_expanded() const { return expanded; }
+  const tm_editor_t& editor() const { return editor_; }
+
+  // Event handlers.
+  void e_nameChange(ui::TObject* sender);
+  void pb_clrPaint(ui::TObject* sender);
+  void FrameConstrainedResize(ui::TObject* sender);
+  void tm_sgDrawCell(ui::TObject* sender, int col, int row, const ui::TRect& rect,
+                     ui::TGridDrawState state);
+  void tm_sgSelectCell(ui::TObject* sender, int col, int row, bool& can_select);
+  void tm_sgKeyPress(ui::TObject* sender, char16_t& key);
+  void tm_sgMouseDown(ui::TObject* sender, ui::TMouseButton button, ui::TShiftState shift, int x,
+                      int y);
+  void tm_expExecute(ui::TObject* sender);
+  void tm_clpExecute(ui::TObject* sender);
+  void tm_delExecute(ui::TObject* sender);
+  void ti_addExecute(ui::TObject* sender);
+  void ti_rmvExecute(ui::TObject* sender);
+  void ti_upExecute(ui::TObject* sender);
+  void ti_downExecute(ui::TObject* sender);
+  void ti_gradExecute(ui::TObject* sender);
+
+  // Components.
+  ui::TPanel* p_top;
+  ui::TSpeedButton* sb_exp;
+  ui::TSpeedButton* sb_clp;
+  ui::TEdit* e_name;
+  ui::TPanel* p_clr;
+  ui::TPaintBox* pb_clr;
+  ui::TSpeedButton* sb_del;
+  ui::TPanel* p_main;
+  ui::TPanel* p_bot;
+  ui::TLabel* l_rec;
+  ui::TSpeedButton* sb_fnd;
+  ui::TSpeedButton* sb_add;
+  ui::TSpeedButton* sb_up;
+  ui::TSpeedButton* sb_down;
+  ui::TSpeedButton* sb_grad;
+  tm_status_grid* tm_sg;
+  ui::TActionList* tm_al;
+  ui::TImageList* tm_il;
+  ui::TPopupMenu* ti_pm;
+  ui::TColorDialog* ti_cd;
+  ui::TAction* tm_exp;
+  ui::TAction* tm_clp;
+  ui::TAction* tm_del;
+  ui::TAction* ti_add;
+  ui::TAction* ti_rmv;
+  ui::TAction* ti_up;
+  ui::TAction* ti_down;
+  ui::TAction* ti_grad;
+
+ protected:
+  std::u16string ClassName() const override { return u"Tframe_tm"; }
+
+ private:
+  void build_components();
+  void place_bar_controls();
+  // Shows the editor's state: the grid's rows, texts, selection and editing mode, l_rec, the
+  // actions' enabled states, and the colour strip.
+  void show_state();
+  void attach_name_change();
+
+  kq_core_t* core = nullptr;
+  tm_editor_t editor_;
+  int32_t kept_height = 450;
+  bool expanded = true;
+  bool showing_state_ = false;
+};
