@@ -251,8 +251,10 @@ void im_btn_click() noexcept {
 void main_form_closing() noexcept {
   handler([] {
     kq_core_t& core = *state.core;
-    // A date picked but not yet posted belongs to the model as much as a posted one.
+    // A date picked but not yet posted, and a status name typed but not yet committed, belong
+    // to the model as much as saved ones.
     if (core.db_open) core.dm_sm->post_pending_edit();
+    state.frm_tm->commit_pending_edit();
     const bool saved = core.save_model();
     if (!saved)
       report(state.host_api, "trelvane.error", "trelvane.filecantsave", core.archive_path,
