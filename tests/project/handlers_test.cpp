@@ -16,6 +16,7 @@
 #include "windows/frm_rm.h"
 #include "windows/frm_sm.h"
 #include "windows/frm_tm.h"
+#include "winsys/input.h"
 
 namespace {
 
@@ -357,6 +358,30 @@ TEST_F(HandlersTest, APendingEditIsPostedBeforeTheSave) {
       rows_of_bytes(archive_entries("model/house.kqf")[u"house.sdb"]);
   EXPECT_NE(std::find(saved.begin(), saved.end(), "2 1 g-slab 0 0 2024.02.01 2024.05.02"),
             saved.end());
+}
+
+// A status name typed into the templates window but not yet committed is saved with the
+// project when the main window closes, the window still open.
+TEST_F(HandlersTest, APendingStatusNameIsCommittedBeforeTheSave) {
+  put_house_archive();
+  fake.box_answers = {7};
+  on_model_load_v2();
+  click(state().tm_btn);
+  auto& templates_window = static_cast<Tfrm_tm&>(tm());
+  Tframe_tm& frame = *templates_window.frames()[0];
+  ASSERT_EQ(winsys::Click(frame.sb_exp->Handle()), winsys::input_status::ok);
+  const ui::TRect cell = frame.tm_sg->CellRect(1, 2);
+  ASSERT_EQ(winsys::Click(frame.tm_sg->Handle(), winsys::mouse_button::left,
+                          (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2),
+            winsys::input_status::ok);
+  ASSERT_EQ(winsys::TypeText(frame.tm_sg->Handle(), u"Handed over"), winsys::input_status::ok);
+  ASSERT_EQ(core->templates[0].statuses[1].name, u"Built");
+
+  fake.boxes.clear();
+  fake.main_form_close();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+  const std::string saved = archive_entries("model/house.kqf")[u"templates.sts"];
+  EXPECT_NE(saved.find("name=\"Handed over\""), std::string::npos) << saved;
 }
 
 // A save that cannot complete is reported with the archive's path; the archive stays as it was
