@@ -174,6 +174,11 @@ void tm_editor_t::close_editor() {
 void tm_editor_t::commit_pending_edit() {
   close_editor();
   if (column_ != 1 || name_committed_ || row_ < 1 || row_ > status_count()) return;
+  // Without admin mode the grid edits nothing: keys that reached it leave no step.
+  if (core_->admin_mode == 0) {
+    name_committed_ = true;
+    return;
+  }
   const ustring name = cell(1, row_);
   send(WM_TM_STATUS_CHANGE, row_ - 1);
   core_->rename_status(template_index_, row_ - 1, name);

@@ -192,6 +192,8 @@ TEST_F(FrameTmTest, UserModeLeavesOnlyTheTemplateNameEditable) {
   EXPECT_EQ(enabled(f), "000000");
   click_cell(f, 1, 2);
   EXPECT_EQ(f.tm_sg->Options & ui::goEditing, 0u);
+  type(f, u"zz");
+  click_cell(f, 1, 3);
   answer_color(0x00AA00);
   click_cell(f, 2, 2);
   EXPECT_EQ(statuses(0)[1], "Started " + std::to_string(0x00FF00));
