@@ -11,38 +11,48 @@ namespace {
 
 // The grid of a frame 600 pixels wide: columns of 59, 417 and 119 pixels after the grid lines,
 // rows 18 high plus one line. The middle of the name and colour cells of row r.
-std::string name_cell(int r) { return "at 200 " + std::to_string(19 * r + 9); }
-std::string colour_cell(int r) { return "at 530 " + std::to_string(19 * r + 9); }
+std::string name_cell(int r) {
+  return "at 200 " + std::to_string(19 * r + 9);
+}
+std::string colour_cell(int r) {
+  return "at 530 " + std::to_string(19 * r + 9);
+}
 
 TEST_F(RoadFixture, TemplatesWindowBuildsATemplateThatTheNextSessionReadsBack) {
   copy_sample("House.ifc");
   make_archive("House.kqf", "House");
   const std::string frame = "frm_tm/frm_1";
   const std::string grid = frame + "/tm_sg";
-  std::string scenario =
-      "answer no\nload House.ifc\nclick Templates\n"
-      "window click frm_tm/tb_add\n"
-      "window click " + frame + "/sb_exp\n";
-  for (int i = 0; i < 3; ++i) scenario += "window click " + frame + "/sb_fnd\n";
-  scenario +=
+  const std::vector<std::string> lines = {
+      "answer no",
+      "load House.ifc",
+      "click Templates",
+      "window click frm_tm/tb_add",
+      "window click " + frame + "/sb_exp",
+      "window click " + frame + "/sb_fnd",
+      "window click " + frame + "/sb_fnd",
+      "window click " + frame + "/sb_fnd",
       // Red for the first status and blue for the last, then the gradient between them.
-      "modal answer ok 0x0000FF\n"
-      "window click " + grid + " " + colour_cell(1) + "\n"
-      "modal answer ok 0xFF0000\n"
-      "window click " + grid + " " + colour_cell(3) + "\n"
-      "window click " + frame + "/sb_grad\n"
+      "modal answer ok 0x0000FF",
+      "window click " + grid + " " + colour_cell(1),
+      "modal answer ok 0xFF0000",
+      "window click " + grid + " " + colour_cell(3),
+      "window click " + frame + "/sb_grad",
       // The middle status renamed in the grid; leaving the cell commits the name.
-      "window click " + grid + " " + name_cell(2) + "\n"
-      "window type " + grid + " Middle\n"
-      "window click " + grid + " " + name_cell(1) + "\n"
+      "window click " + grid + " " + name_cell(2),
+      "window type " + grid + " Middle",
+      "window click " + grid + " " + name_cell(1),
       // The first status moved down, the move undone and redone.
-      "window click " + frame + "/sb_down\n"
-      "window click frm_tm/tb_undo\n"
-      "window click frm_tm/tb_redo\n"
-      "print control " + grid + "\n"
-      "picture frm_tm templates.png\n"
-      "window close frm_tm\n"
-      "close\n";
+      "window click " + frame + "/sb_down",
+      "window click frm_tm/tb_undo",
+      "window click frm_tm/tb_redo",
+      "print control " + grid,
+      "picture frm_tm templates.png",
+      "window close frm_tm",
+      "close",
+  };
+  std::string scenario;
+  for (const std::string& line : lines) scenario += line + "\n";
   const standin_run first = run(scenario, {"--seed", "7"});
   ASSERT_EQ(first.exit_code, 0) << first.err << first.out;
   EXPECT_EQ(first.out.find("winsys:"), std::string::npos) << first.out;
@@ -53,19 +63,24 @@ TEST_F(RoadFixture, TemplatesWindowBuildsATemplateThatTheNextSessionReadsBack) {
   const std::string templates = entry_bytes("House.kqf", "templates.sts");
   const std::string expected =
       "    <group id=\"2\" name=\"New template\" count=\"3\">\n"
-      "        <status id=\"1\" name=\"Middle\" color=\"" + std::to_string(0x7F0080) + "\" />\n"
+      "        <status id=\"1\" name=\"Middle\" color=\"" +
+      std::to_string(0x7F0080) +
+      "\" />\n"
       "        <status id=\"2\" name=\"New status\" color=\"255\" />\n"
-      "        <status id=\"3\" name=\"New status\" color=\"" + std::to_string(0xFF0000) + "\" />\n"
+      "        <status id=\"3\" name=\"New status\" color=\"" +
+      std::to_string(0xFF0000) +
+      "\" />\n"
       "    </group>\n";
   EXPECT_NE(templates.find(expected), std::string::npos) << templates;
 
   // A second session shows the template as it was saved.
-  const standin_run second = run(
-      "answer no\nload House.ifc\nclick Templates\nwindow click " + frame + "/sb_exp\n" +
-      "print control " + grid + "\nclose\n");
+  const standin_run second = run("answer no\nload House.ifc\nclick Templates\nwindow click " +
+                                 frame + "/sb_exp\n" + "print control " + grid + "\nclose\n");
   ASSERT_EQ(second.exit_code, 0) << second.err << second.out;
-  EXPECT_NE(second.out.find("Middle"), std::string::npos) << second.out;
-  EXPECT_NE(second.out.find(std::to_string(0xFF0000)), std::string::npos) << second.out;
+  EXPECT_TRUE(second.prints("  cells 1: 1 | Middle | " + std::to_string(0x7F0080))) << second.out;
+  EXPECT_TRUE(second.prints("  cells 2: 2 | New status | 255")) << second.out;
+  EXPECT_TRUE(second.prints("  cells 3: 3 | New status | " + std::to_string(0xFF0000)))
+      << second.out;
 }
 
 }  // namespace
