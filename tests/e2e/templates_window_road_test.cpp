@@ -83,5 +83,56 @@ TEST_F(RoadFixture, TemplatesWindowBuildsATemplateThatTheNextSessionReadsBack) {
       << second.out;
 }
 
+// A template made in the templates window colours the status manager's header: the new
+// template chosen for a group whose rows have no dates yet.
+TEST_F(RoadFixture, StatusManagerDrawsTheHeaderInTheNewTemplatesColours) {
+  copy_sample("House.ifc");
+  project_t project;
+  project.rows.clear();  // no database yet: the status manager makes it, its rows undated
+  make_archive("House.kqf", "House", project);
+  const std::string frame = "frm_tm/frm_1";
+  const std::string grid = frame + "/tm_sg";
+  const std::vector<std::string> lines = {
+      "answer no",
+      "load House.ifc",
+      "click Templates",
+      "window click frm_tm/tb_add",
+      "window click " + frame + "/sb_exp",
+      "window click " + frame + "/sb_fnd",
+      "window click " + frame + "/sb_fnd",
+      "window click " + frame + "/sb_fnd",
+      "modal answer ok 0x0000FF",
+      "window click " + grid + " " + colour_cell(1),
+      "modal answer ok 0xFF0000",
+      "window click " + grid + " " + colour_cell(3),
+      "window click " + frame + "/sb_grad",
+      "picture frm_tm templates.png",
+      "window close frm_tm",
+      "click Statuses",
+      "window choose frm_sm/cb_grp 0",
+      "window choose frm_sm/cb_tpl \"2. New template\"",
+      "picture frm_sm statuses.png",
+      "print control frm_sm/sm_sg",
+      "close",
+  };
+  std::string scenario;
+  for (const std::string& line : lines) scenario += line + "\n";
+  const standin_run r = run(scenario);
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+  EXPECT_EQ(r.out.find("winsys:"), std::string::npos) << r.out;
+  EXPECT_TRUE(dir.exists("templates.png"));
+  EXPECT_TRUE(dir.exists("statuses.png"));
+  // The header fills each status's columns with its colour: red, the gradient's middle, blue.
+  const std::vector<std::string> header = block(r.out, "control frm_sm/sm_sg:");
+  for (const int32_t colour : {0x0000FF, 0x7F0080, 0xFF0000}) {
+    const std::string brush = " brush " + std::to_string(colour);
+    EXPECT_TRUE(std::any_of(
+        header.begin(), header.end(),
+        [&](const std::string& l) { return l.starts_with("    fill ") && l.ends_with(brush); }))
+        << colour << "\n"
+        << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace kqtest
