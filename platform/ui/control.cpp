@@ -510,7 +510,11 @@ winsys::LRESULT TWinControl::WndProc(winsys::UINT message, winsys::WPARAM wparam
       return 0;
     case WM_KEYDOWN: {
       uint16_t key = static_cast<uint16_t>(wparam);
-      KeyDown(key, current_shift_state());
+      const TShiftState shift = current_shift_state();
+      // An action's shortcut goes first, as the class library's form does.
+      if ((shift & (ssCtrl | ssAlt)) != 0 || (key >= winsys::VK_F1 && key <= winsys::VK_F12))
+        if (TForm* form = ParentForm(); form != nullptr && form->IsShortCut(key, shift)) return 0;
+      KeyDown(key, shift);
       return 0;
     }
     case WM_CHAR: {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rtl/ustring.h"
+#include "ui/actions.h"
 #include "winsys/input.h"
 
 namespace ui {
@@ -101,6 +102,19 @@ TWinControl* TForm::ActiveControl() const {
     }
   }
   return nullptr;
+}
+
+bool TForm::IsShortCut(uint16_t key, TShiftState shift) {
+  const TShortCut shortcut = ShortCut(key, shift);
+  std::vector<TComponent*> stack{this};
+  while (!stack.empty()) {
+    TComponent* c = stack.back();
+    stack.pop_back();
+    if (auto* list = dynamic_cast<TActionList*>(c); list != nullptr && list->IsShortCut(shortcut))
+      return true;
+    stack.insert(stack.end(), c->Components().begin(), c->Components().end());
+  }
+  return false;
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {

@@ -57,6 +57,9 @@ class TForm : public TWinControl {
   // Limits of the size the user may give the form; 0 is no limit.
   TSizeConstraints Constraints;
   TWinControl* ActiveControl() const;
+  // Runs the enabled action with this shortcut from the action lists the form owns (frames'
+  // lists included); true when one ran. Keys pass here before the focused control sees them.
+  bool IsShortCut(uint16_t key, TShiftState shift);
 
   void SetBounds(int left, int top, int width, int height) override;
 
