@@ -9,6 +9,7 @@
 #include "rtl/ustring.h"
 #include "ui/actions.h"
 #include "ui/buttons.h"
+#include "ui/extctrls.h"
 #include "ui/grid.h"
 #include "ui/lists.h"
 #include "ui/stdctrls.h"
@@ -258,6 +259,18 @@ TEST(UiHabitsTest, ClampsOfCounts) {
   h.grid->SetColWidths(1, -1);
   EXPECT_TRUE(h.grid->CellRect(1, 1).Empty());
   EXPECT_EQ(h.grid->CellRect(2, 1).left, 51);
+  // A scroll box's position stays within its range less its client size.
+  auto* box = new TScrollBox(h.form);
+  box->SetParent(h.form);
+  box->SetBounds(0, 0, 100, 50);
+  box->HorzScrollBar.SetRange(250);
+  box->HorzScrollBar.SetPosition(400);
+  EXPECT_EQ(box->HorzScrollBar.Position(), 150);
+  box->HorzScrollBar.SetPosition(-5);
+  EXPECT_EQ(box->HorzScrollBar.Position(), 0);
+  box->HorzScrollBar.SetPosition(150);
+  box->HorzScrollBar.SetRange(120);
+  EXPECT_EQ(box->HorzScrollBar.Position(), 20);
 }
 
 }  // namespace
