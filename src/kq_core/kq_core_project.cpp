@@ -110,10 +110,11 @@ bool belongs_to_archive(const ustring& file, const ustring& archive, const ustri
   return kq::file_generation(file, kept) && kept == archived;
 }
 
-// True when a file is at the archive's path but the container gives neither list entry.
-bool archive_unreadable(const ustring& archive) {
+// True when a file is at the archive's path but the container gives none of its entries.
+bool archive_unreadable(const ustring& archive, const ustring& database_entry) {
   return platform::file_exists(archive) && !kq::archive_entry_exists(archive, u"groups.grp") &&
-         !kq::archive_entry_exists(archive, u"templates.sts");
+         !kq::archive_entry_exists(archive, u"templates.sts") &&
+         !kq::archive_entry_exists(archive, database_entry);
 }
 
 // Moves the file to a free name beside it: its name and the suffix, then the suffix with "-2"
@@ -163,7 +164,7 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
 
   // An archive that is there but holds neither list cannot be read as a container (every
   // archive this program writes holds both): it is reported, and the save keeps it.
-  if (archive_unreadable(archive_path))
+  if (archive_unreadable(archive_path, entry))
     kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
   read_archive_groups();
   read_archive_templates();
@@ -234,7 +235,9 @@ bool kq_core_t::extract_database(const ustring& entry) {
   const bool exists = platform::file_exists(db_path);
   admin_mode = exists ? 0 : 1;
   working_file_left_over_ = exists && platform::file_lock::unused(db_path);
-  if (exists && working_file_left_over_ && !belongs_to_archive(db_path, archive_path, entry)) {
+  // (An import keeps a working file that exists, whatever the imported archive holds.)
+  if (exists && working_file_left_over_ && entry == db_entry &&
+      !belongs_to_archive(db_path, archive_path, entry)) {
     // A file left behind that does not belong to the archive as it stands (the program ended
     // after a save replaced the archive, before it removed the file): its rows are numbered for
     // the old archive. It is set aside, and the archive's database is used.
@@ -455,6 +458,8 @@ bool kq_core_t::save_model() {
     db_lock_.release();
     shared = !platform::file_lock::unused(db_path);
     db_lock_.lock_shared(db_path);
+  } else {
+    shared = platform::file_exists(db_path) && !platform::file_lock::unused(db_path);
   }
   remove_abandoned_save_folders(model_folder);
   private_folder work(model_folder);
@@ -521,7 +526,7 @@ bool kq_core_t::save_model() {
       ok = host::zq_zip_get_file_length(next.c_str(), db_entry.c_str()) == file_size(database);
     }
     // An archive that cannot be read as a container is kept under another name.
-    if (ok && archive_unreadable(archive_path)) ok = set_aside(archive_path, u".damaged");
+    if (ok && archive_unreadable(archive_path, db_entry)) ok = set_aside(archive_path, u".damaged");
     ok = ok && platform::replace_file(next, archive_path);
     if (ok && kq::after_archive_replaced != nullptr) kq::after_archive_replaced();
   }
