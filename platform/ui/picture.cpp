@@ -1,9 +1,11 @@
 #include "ui/picture.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "rtl/ustring.h"
 #include "ui/control.h"
@@ -55,7 +57,16 @@ cairo_surface_t* surface_of(const pixel_image& img) {
   return s;
 }
 
+// Cairo and fontconfig keep font caches for the life of the process; they are given back at
+// exit, so that leak checkers see only real leaks.
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 void draw_text(cairo_t* cr, const canvas_op& op) {
+  static const bool registered = std::atexit(release_font_caches) == 0;
+  (void)registered;
   const std::string text = platform::to_utf8(op.text);
   cairo_select_font_face(
       cr, "DejaVu Sans",
