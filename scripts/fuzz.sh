@@ -63,13 +63,22 @@ run_one() {
     -artifact_prefix="$root/findings/$t-" "$work" $(seeds_of "$t") >"$root/logs/$t.log" 2>&1 || true
 }
 
+# The committed corpora stay small: grown inputs are merged cut to a few KiB (a database file
+# cannot be cut much, its pages are its structure).
+minimize_len_of() {
+  case "$1" in
+    status_db) echo 16384 ;;
+    step_reader) echo 2048 ;;
+    *) echo 1024 ;;
+  esac
+}
+
 minimize_one() {
   local t="$1"
   [ -d "$root/corpus/$t" ] || return 0
-  # shellcheck disable=SC2046
-  "$root/fuzz/kq_fuzz_$t" $(options_of "$t") -merge=1 "$PWD/fuzz/corpus/$t" "$root/corpus/$t" \
-    >"$root/logs/$t-merge.log" 2>&1
-  echo "$t: $(ls "$PWD/fuzz/corpus/$t" | wc -l) inputs, $(du -sk "$PWD/fuzz/corpus/$t" | cut -f1) KiB"
+  "$root/fuzz/kq_fuzz_$t" -max_len="$(minimize_len_of "$t")" -merge=1 "$PWD/fuzz/corpus/$t" \
+    "$root/corpus/$t" >"$root/logs/$t-merge.log" 2>&1
+  echo "$t: $(ls "$PWD/fuzz/corpus/$t" | wc -l) inputs, $(du -sh --apparent-size "$PWD/fuzz/corpus/$t" | cut -f1)"
 }
 
 if [ "$mode" = minimize ]; then
