@@ -83,8 +83,9 @@ class tm_editor_t {
   // Empties the grid down to its header row and forgets the selection.
   void clear_grid();
 
-  // Status edits for undo and redo: the core operation, then the row the Part of the frame
-  // names is selected. They send no message. False when the core refused and nothing changed.
+  // Status edits for undo and redo: the core operation, then the status it concerns is selected
+  // (after a deletion the one now in its place, or the one above when the last went). They send
+  // no message. False when the core refused and nothing changed.
   bool delete_status_at(int32_t status_index);
   bool insert_status_at(int32_t status_index, const status_t& status);
   bool move_status_down_at(int32_t status_index);
