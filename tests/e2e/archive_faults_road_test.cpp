@@ -96,5 +96,73 @@ TEST_F(RoadFixture, ATruncatedArchiveIsReportedAndKept) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// Two viewers on one model whose groups are numbered 1 and 3: A (which extracts the working
+// database) and B (which finds it) load; A adds a wall to a group and closes; B closes. The
+// archive's groups and rows then use one numbering: every group's elements have their dated rows
+// under the group's id.
+TEST_F(RoadFixture, TwoViewersOnOneModelLeaveOneNumbering) {
+  copy_sample("House.ifc");
+  project_t project;
+  const std::string windows_two = "<group id=\"2\"";
+  project.groups.replace(project.groups.find(windows_two), windows_two.size(), "<group id=\"3\"");
+  for (size_t at; (at = project.rows.find("(2, 1, '")) != std::string::npos;)
+    project.rows.replace(at, 8, "(3, 1, '");
+  make_archive("House.kqf", "House", project);
+
+  auto wait_for = [&](const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!dir.exists(name) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return dir.exists(name);
+  };
+  auto finish = [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string error;
+  const pid_t a = start_standin(dir, {"--today", kToday},
+                                "answer no\nload House.ifc\ntouch a-loaded\nwait a-go\n"
+                                "select #8\nmenu\nmenu click " +
+                                    kWalls + "\nclose\n",
+                                {}, error);
+  ASSERT_NE(a, 0) << error;
+  ASSERT_TRUE(wait_for("a-loaded"));
+  const pid_t b =
+      start_standin(dir, {"--today", kToday},
+                    "answer no\nload House.ifc\ntouch b-loaded\nwait b-go\nclose\n", {}, error);
+  ASSERT_NE(b, 0) << error;
+  ASSERT_TRUE(wait_for("b-loaded"));
+  dir.write("a-go", "");
+  EXPECT_EQ(finish(a), 0);
+  EXPECT_TRUE(dir.exists("House.sdb")) << "B still works on it";
+  dir.write("b-go", "");
+  EXPECT_EQ(finish(b), 0);
+  EXPECT_FALSE(dir.exists("House.sdb"));
+
+  // Per group of the archive's group file: its id and its elements; the rows under that id.
+  const std::string groups = entry_bytes("House.kqf", "groups.grp");
+  static const std::regex group("<group id=\"(\\d+)\"");
+  static const std::regex item("<item guid=\"([^\"]*)\"");
+  std::istringstream in(groups);
+  std::string id;
+  std::vector<std::string> members, rows;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, group)) id = m[1].str();
+    if (std::regex_search(line, m, item)) members.push_back(id + "|" + m[1].str());
+  }
+  for (const std::string& row :
+       archive_rows("House.kqf", "House.sdb", "SELECT grp || '|' || guid FROM statuses"))
+    rows.push_back(row);
+  std::sort(members.begin(), members.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, members) << groups;
+  EXPECT_EQ(members.size(), 6u);
+  EXPECT_EQ(
+      archive_rows("House.kqf", "House.sdb",
+                   "SELECT grp || '|' || st01_date FROM statuses WHERE guid = '" + kWindow92 + "'"),
+      std::vector<std::string>{id + "|2026.04.01"});
+}
+
 }  // namespace
 }  // namespace kqtest
