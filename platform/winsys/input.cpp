@@ -301,6 +301,11 @@ input_status answered(LRESULT result) {
 input_status Click(HWND window, mouse_button button, int x, int y, key_modifiers keys) {
   return deliver(window, [&] {
     modifier_scope mods(keys);
+    // A handler that throws between down and up leaves no button held.
+    struct release_t {
+      int key;
+      ~release_t() { SetKeyState(key, false); }
+    } release{button_key(button)};
     resolve_point(window, x, y);
     mouse_down(window, button, x, y);
     mouse_up(window, button, x, y);

@@ -505,7 +505,7 @@ TEST_F(InputTest, EveryInputAndTickPassesTheHookAndAnExceptionStaysInside) {
   HWND form = make(u"form");
   bool fail = true;
   HWND button = make(u"button", form, [&](UINT m, WPARAM, LPARAM) -> LRESULT {
-    if (m == WM_LBUTTONUP && fail) throw std::runtime_error("handler failed");
+    if (m == WM_LBUTTONDOWN && fail) throw std::runtime_error("handler failed");
     return 1;
   });
   SetDispatchHook(barrier_hook);
@@ -518,6 +518,7 @@ TEST_F(InputTest, EveryInputAndTickPassesTheHookAndAnExceptionStaysInside) {
       {dispatch_kind::input, button}, {dispatch_kind::input, button}, {dispatch_kind::timer, form}};
   EXPECT_EQ(hook_log.seen, want);
   EXPECT_EQ(hook_log.boxes, 1);
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);  // the failed click holds no button
   fail = false;
   log.clear();
   EXPECT_EQ(Click(button), input_status::ok);  // the window system keeps working
