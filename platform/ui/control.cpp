@@ -68,6 +68,7 @@ void TControl::DestroyHandle() {
   if (handle_ == nullptr) return;
   winsys::HWND h = handle_;
   handle_ = nullptr;
+  paint_asked_ = false;
   winsys::DestroyWindow(h);
 }
 
@@ -96,6 +97,7 @@ void TControl::SetParent(TWinControl* parent) {
         TControl* c = stack.back();
         stack.pop_back();
         c->handle_ = nullptr;
+        c->paint_asked_ = false;
         if (auto* w = dynamic_cast<TWinControl*>(c))
           stack.insert(stack.end(), w->controls_.begin(), w->controls_.end());
       }
@@ -247,7 +249,10 @@ void TControl::PaintNow() {
 void TControl::Paint(TCanvas&) {}
 
 void TControl::Invalidate() {
-  if (handle_ != nullptr) winsys::InvalidateRect(handle_);
+  // One mark per pending paint: a refill that sets thousands of cells asks the window system once.
+  if (handle_ == nullptr || paint_asked_) return;
+  paint_asked_ = true;
+  winsys::InvalidateRect(handle_);
 }
 
 void TControl::DoContextPopup(int x, int y, std::u16string_view item, winsys::LRESULT& result) {
@@ -347,6 +352,7 @@ winsys::LRESULT TControl::WndProc(winsys::UINT message, winsys::WPARAM wparam,
       MouseLeave();
       return 0;
     case WM_PAINT:
+      paint_asked_ = false;
       PaintNow();
       return 0;
     case WM_KQ_GET_STATE:

@@ -185,6 +185,7 @@ class TControl : public TComponent, public action_client {
   bool visible_ = true;
   bool enabled_ = true;
   bool clicked_ = false;
+  bool paint_asked_ = false;  // a paint was asked for and has not run yet
   std::u16string caption_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = TAlign::alNone;
