@@ -134,5 +134,27 @@ TEST_F(RoadFixture, StatusManagerDrawsTheHeaderInTheNewTemplatesColours) {
   }
 }
 
+// The colour of a new status comes from the process's random numbers, which the viewer's
+// --seed fixes: the same seed gives the same colour in another session.
+TEST_F(RoadFixture, NewStatusColoursFollowTheViewersSeed) {
+  copy_sample("House.ifc");
+  const std::string scenario =
+      "load House.ifc\nclick Templates\nwindow click frm_tm/tb_add\n"
+      "window click frm_tm/frm_0/sb_exp\nwindow click frm_tm/frm_0/sb_fnd\n"
+      "print control frm_tm/frm_0/tm_sg\nclose\n";
+  const auto colour = [&](const std::string& seed) {
+    fs::remove(dir.native("House.kqf"));  // each session starts without the last one's template
+    const standin_run r = run(scenario, {"--seed", seed});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string& line : block(r.out, "control frm_tm/frm_0/tm_sg:"))
+      if (line.starts_with("  cells 1: 1 | New status | ")) return line.substr(line.rfind(' ') + 1);
+    return std::string("(none)");
+  };
+  const std::string first = colour("1");
+  EXPECT_NE(first, "(none)");
+  EXPECT_EQ(colour("1"), first);
+  EXPECT_NE(colour("2"), first);
+}
+
 }  // namespace
 }  // namespace kqtest
