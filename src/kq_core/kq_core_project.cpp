@@ -318,6 +318,9 @@ void kq_core_t::adopt_working_file(bool left_over) {
 bool kq_core_t::open_database() {
   db_open = dm_sm->open_database(db_path) ? 1 : 0;
   if (db_open) db_lock_.lock_shared(db_path);
+  // A file this instance made from the archive holds no session's lists, whatever the database it
+  // came from held (a save that stored a database uncompacted carries them along).
+  if (db_open && admin_mode) dm_sm->drop_session_lists();
   return db_open != 0;
 }
 
