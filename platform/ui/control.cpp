@@ -438,6 +438,30 @@ void TWinControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 }
 
 void TWinControl::BoundsChanged() {
+  // Anchored children keep their distance to the edges they are anchored to.
+  // A parent that had no size yet moves nothing: its children were placed for the size to come.
+  const int dw = laid_width_ > 0 ? ClientWidth() - laid_width_ : 0;
+  const int dh = laid_height_ > 0 ? ClientHeight() - laid_height_ : 0;
+  laid_width_ = ClientWidth();
+  laid_height_ = ClientHeight();
+  const std::vector<TControl*> children = controls_;
+  for (TControl* c : children) {
+    if (c->Align() != TAlign::alNone) continue;
+    int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+    if (c->Anchors & akRight) {
+      if (c->Anchors & akLeft)
+        w += dw;
+      else
+        l += dw;
+    }
+    if (c->Anchors & akBottom) {
+      if (c->Anchors & akTop)
+        h += dh;
+      else
+        t += dh;
+    }
+    c->SetBounds(l, t, w, h);
+  }
   Realign();
 }
 

@@ -37,6 +37,12 @@ class TAction;
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+using TAnchors = uint32_t;
+inline constexpr TAnchors akLeft = 1u << 0;
+inline constexpr TAnchors akTop = 1u << 1;
+inline constexpr TAnchors akRight = 1u << 2;
+inline constexpr TAnchors akBottom = 1u << 3;
+
 struct TMargins {
   int Left = 3;
   int Top = 3;
@@ -104,6 +110,9 @@ class TControl : public TComponent, public action_client {
   void SetAlign(TAlign align);
   bool AlignWithMargins = false;
   TMargins Margins;
+  // Which edges of its parent a control with no alignment keeps its distance to when the parent
+  // is sized (the class library's Anchors); left and top by default. Both of an axis stretch it.
+  TAnchors Anchors = akLeft | akTop;
 
   TColor Color = clBtnFace;
   TFont Font;
@@ -251,6 +260,8 @@ class TWinControl : public TControl {
   std::vector<TControl*> controls_;
   winsys::HWND parent_window_ = nullptr;
   bool realigning_ = false;
+  int laid_width_ = 0;  // the client size the children were last placed in
+  int laid_height_ = 0;
 };
 
 // A control drawn on its parent: labels, speed buttons, paint boxes. It takes no focus.

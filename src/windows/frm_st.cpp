@@ -64,6 +64,7 @@ Tfrm_st::Tfrm_st(ui::TComponent* owner, kq_core_t* core_object)
   b_ok->TabOrder = 0;
   b_ok->SetParent(p_bot);
   b_ok->SetBounds(4, 1, 100, 25);
+  b_ok->Anchors = ui::akTop | ui::akRight | ui::akBottom;
   b_ok->OnClick = [this](ui::TObject* sender) { b_okClick(sender); };
 
   b_can = new ui::TButton(this);
@@ -73,6 +74,7 @@ Tfrm_st::Tfrm_st(ui::TComponent* owner, kq_core_t* core_object)
   b_can->TabOrder = 1;
   b_can->SetParent(p_bot);
   b_can->SetBounds(107, 1, 100, 25);
+  b_can->Anchors = ui::akTop | ui::akRight | ui::akBottom;
   b_can->OnClick = [this](ui::TObject* sender) { b_canClick(sender); };
 
   st_sg = new ui::TStringGrid(this);

@@ -273,4 +273,32 @@ TEST(UiHabitsTest, ClampsOfCounts) {
   EXPECT_EQ(box->HorzScrollBar.Position(), 20);
 }
 
+TEST(UiHabitsTest, AnchoredControlsKeepTheirDistanceToTheAnchoredEdges) {
+  harness h;
+  auto* bar = new TPanel(h.form);
+  bar->SetParent(h.form);
+  bar->SetBounds(0, 0, 200, 30);
+  struct anchor_case {
+    TAnchors anchors;
+    TRect expected;  // after the bar grows by 50 x 10
+  };
+  const anchor_case cases[] = {
+      {akLeft | akTop, Bounds(10, 2, 80, 20)},
+      {akTop | akRight | akBottom, Bounds(60, 2, 80, 30)},
+      {akLeft | akRight, Bounds(10, 2, 130, 20)},
+      {akRight | akBottom, Bounds(60, 12, 80, 20)},
+  };
+  for (const anchor_case& c : cases) {
+    auto* b = new TButton(h.form);
+    b->SetParent(bar);
+    b->SetBounds(10, 2, 80, 20);
+    b->Anchors = c.anchors;
+    bar->SetBounds(0, 0, 250, 40);
+    EXPECT_EQ(b->BoundsRect(), c.expected);
+    bar->SetBounds(0, 0, 200, 30);
+    EXPECT_EQ(b->BoundsRect(), Bounds(10, 2, 80, 20));
+    delete b;
+  }
+}
+
 }  // namespace
