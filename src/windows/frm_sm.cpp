@@ -84,6 +84,10 @@ void Tfrm_sm::create_components() {
   sm_undo->OnExecute = [this](ui::TObject* s) { sm_undoExecute(s); };
   sm_redo->OnExecute = [this](ui::TObject* s) { sm_redoExecute(s); };
   sm_flt->OnExecute = [this](ui::TObject* s) { sm_fltExecute(s); };
+  sm_fnd->OnExecute = [this](ui::TObject* s) { sm_fndExecute(s); };
+  sm_rmv->OnExecute = [this](ui::TObject* s) { sm_rmvExecute(s); };
+  sm_drw->OnExecute = [this](ui::TObject* s) { sm_drwExecute(s); };
+  sm_csv->OnExecute = [this](ui::TObject* s) { sm_csvExecute(s); };
 
   sm_pm = new ui::TPopupMenu(this);
   sm_pm->SetName(u"sm_pm");
@@ -207,6 +211,16 @@ void Tfrm_sm::create_components() {
   sm_sg->OnMouseMove = [this](ui::TObject* s, ui::TShiftState sh, int x, int y) {
     sm_sgMouseMove(s, sh, x, y);
   };
+  sm_sg->OnClick = [this](ui::TObject* s) { sm_sgClick(s); };
+  sm_sg->OnEnter = [this](ui::TObject* s) { sm_sgEnter(s); };
+  sm_sg->OnExit = [this](ui::TObject* s) { sm_sgExit(s); };
+  sm_sg->OnKeyDown = [this](ui::TObject* s, uint16_t& key, ui::TShiftState sh) {
+    sm_sgKeyDown(s, key, sh);
+  };
+  sm_sg->OnKeyPress = [this](ui::TObject* s, char16_t& key) { sm_sgKeyPress(s, key); };
+  sm_sg->OnSelectCell = [this](ui::TObject* s, int c, int r, bool& can) {
+    sm_sgSelectCell(s, c, r, can);
+  };
 
   sm_dbg = new ui::TDBGrid(this);
   sm_dbg->SetName(u"sm_dbg");
@@ -224,18 +238,38 @@ void Tfrm_sm::create_components() {
   sm_dbg->OnMouseEnter = [this](ui::TObject* s) { sm_dbgMouseEnter(s); };
   sm_dbg->OnColEnter = [this](ui::TObject* s) { sm_dbgColEnter(s); };
   sm_dbg->OnCellClick = [this](ui::TColumn* column) { sm_dbgCellClick(column); };
+  sm_dbg->OnColExit = [this](ui::TObject* s) { sm_dbgColExit(s); };
+  sm_dbg->OnEnter = [this](ui::TObject* s) { sm_dbgEnter(s); };
+  sm_dbg->OnKeyDown = [this](ui::TObject* s, uint16_t& key, ui::TShiftState sh) {
+    sm_dbgKeyDown(s, key, sh);
+  };
+  sm_dbg->OnKeyPress = [this](ui::TObject* s, char16_t& key) { sm_dbgKeyPress(s, key); };
+  sm_dbg->OnKeyUp = [this](ui::TObject* s, uint16_t& key, ui::TShiftState sh) {
+    sm_dbgKeyUp(s, key, sh);
+  };
+  sm_dbg->OnMouseUp = [this](ui::TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
+    sm_dbgMouseUp(s, b, sh, x, y);
+  };
 
   sm_dtp = new ui::TDateTimePicker(this);
   sm_dtp->SetName(u"sm_dtp");
   sm_dtp->SetParent(sb_main);
   sm_dtp->Format = u"yyyy.MM.dd";
   sm_dtp->SetVisible(false);
+  sm_dtp->OnChange = [this](ui::TObject* s) { sm_dtpChange(s); };
+  sm_dtp->OnKeyDown = [this](ui::TObject* s, uint16_t& key, ui::TShiftState sh) {
+    sm_dtpKeyDown(s, key, sh);
+  };
 
   sg_dtp = new ui::TDateTimePicker(this);
   sg_dtp->SetName(u"sg_dtp");
   sg_dtp->SetParent(sb_main);
   sg_dtp->Format = u"yyyy.MM.dd";
   sg_dtp->SetVisible(false);
+  sg_dtp->OnKeyDown = [this](ui::TObject* s, uint16_t& key, ui::TShiftState sh) {
+    sg_dtpKeyDown(s, key, sh);
+  };
+  sg_dtp->OnKeyPress = [this](ui::TObject* s, char16_t& key) { sg_dtpKeyPress(s, key); };
 }
 
 // Images by index: 0 undo, 1 redo, 2 find, 3 remove, 4 ascending, 5 descending, 6 the picker,

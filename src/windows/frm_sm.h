@@ -42,7 +42,7 @@ enum sm_undo_op_t : int32_t { sm_undo_remove = 1, sm_undo_edit = 2, sm_undo_fill
 
 struct sm_undo_rec_t {
   int32_t op = 0;
-  int32_t group = 0;  // the group's id
+  int32_t group = 0;  // the group's id (also for a removal: its position is looked up at use)
   int32_t template_id = 0;
   int32_t added = 0;
   ustring field_name;
@@ -51,6 +51,8 @@ struct sm_undo_rec_t {
   ustring guid;
   ustring type;
   ustring name;
+  // The fill a record of a column fill belongs to: undo and redo take a whole fill at once.
+  uint32_t batch = 0;
 };
 
 // The caption and prompt of the dialog shown while a long statement runs.
@@ -134,6 +136,32 @@ class Tfrm_sm : public ui::TForm {
   void sm_fltExecute(ui::TObject* sender);
   void sm_undoExecute(ui::TObject* sender);
   void sm_redoExecute(ui::TObject* sender);
+  // Editing (frm_sm_edit.cpp).
+  void sm_dtpChange(ui::TObject* sender);
+  void sm_dtpKeyDown(ui::TObject* sender, uint16_t& key, ui::TShiftState shift);
+  void sg_dtpKeyDown(ui::TObject* sender, uint16_t& key, ui::TShiftState shift);
+  void sg_dtpKeyPress(ui::TObject* sender, char16_t& key);
+  void sm_dbgColExit(ui::TObject* sender);
+  void sm_dbgEnter(ui::TObject* sender);
+  void sm_dbgKeyDown(ui::TObject* sender, uint16_t& key, ui::TShiftState shift);
+  void sm_dbgKeyPress(ui::TObject* sender, char16_t& key);
+  void sm_sgEnter(ui::TObject* sender);
+  void sm_sgExit(ui::TObject* sender);
+  void sm_sgClick(ui::TObject* sender);
+  void sm_sgSelectCell(ui::TObject* sender, int col, int row, bool& can_select);
+  void sm_sgKeyDown(ui::TObject* sender, uint16_t& key, ui::TShiftState shift);
+  void sm_sgKeyPress(ui::TObject* sender, char16_t& key);
+  void sm_rmvExecute(ui::TObject* sender);
+  // Find, model colours and export (frm_sm_find.cpp).
+  void sm_fndExecute(ui::TObject* sender);
+  void sm_dbgKeyUp(ui::TObject* sender, uint16_t& key, ui::TShiftState shift);
+  void sm_dbgMouseUp(ui::TObject* sender, ui::TMouseButton button, ui::TShiftState shift, int x,
+                     int y);
+  void sm_drwExecute(ui::TObject* sender);
+  void sm_csvExecute(ui::TObject* sender);
+  // Writes the shown rows as CSV text to the file; false (after the box) when it could not be
+  // written, which leaves no file behind. Nothing is written while no template is shown.
+  bool write_csv(const ustring& path);
 
   // Sum of the widths and grid lines of the first `count` header columns plus 12; all columns
   // for -1.
@@ -177,9 +205,29 @@ class Tfrm_sm : public ui::TForm {
   void build_column_menu();
   std::vector<int> header_widths() const;
 
-  // History and filter (frm_sm_edit.cpp).
+  // History and filter (frm_sm_edit.cpp, frm_sm_undo.cpp).
   void clear_history();
-  void set_row_select(int32_t flag);
+  void clear_redo();
+  void clear_fill_row();
+  // Edits the current row: select := flag, posted; false when the post was refused.
+  bool set_row_select(int32_t flag);
+  void fill_column();
+  // Records a new step: the redo stack is emptied, undo enabled and redo disabled.
+  void record(sm_undo_rec_t rec);
+  // Apply one step (a field edit or a removal) or a whole fill; false when nothing could be
+  // applied and the records stay where they were.
+  bool apply_undo(std::vector<sm_undo_rec_t>& recs);
+  bool apply_redo(std::vector<sm_undo_rec_t>& recs);
+  bool apply_edit(const sm_undo_rec_t& rec, bool undo);
+  bool apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo);
+  bool apply_removal(const sm_undo_rec_t& rec, bool undo);
+  // After an undo or redo: the actions by the stacks, the groups window told.
+  void after_history_step(bool element_moved);
+  // The data-change event and the query's after-scroll hook, off for a walk and on again.
+  void unhook_query();
+  void hook_query();
+  void place_date_picker(ui::TDateTimePicker* picker, const ustring& text, ui::TRect rect);
+  bool date_column_at(int column) const;
 
   Tfrm_st* frm_st = nullptr;
   kq_core_t* core;
@@ -198,4 +246,6 @@ class Tfrm_sm : public ui::TForm {
   close_callback_t on_close;
   group_changed_callback_t on_group_changed;
   undo_history<sm_undo_rec_t> stacks;
+  uint32_t last_batch = 0;
+  int fill_picker_col = -1;  // the fill cell sg_dtp was last placed over
 };

@@ -1,6 +1,33 @@
-// Tfrm_sm: the undo history and the filter switch, as far as the choice of a group uses them.
-// Recording edits, undo, redo and the host-selection sync build on these.
+// Tfrm_sm: editing the rows. Dates come through the two pickers (over a data cell and over a fill
+// cell), texts are typed into the data grid or into the fill row, a whole column is filled from
+// the fill row, the current row's element is removed from the group, and every change becomes a
+// record of the history; the keys move between the header grid and the data grid.
+#include <algorithm>
+
+#include "host/host_functions.h"
+#include "kq_core/helpers.h"
+#include "kq_core/report.h"
+#include "rtl/dates.h"
 #include "windows/frm_sm.h"
+#include "windows/sm_rows.h"
+#include "winsys/winsys.h"
+
+namespace {
+
+// The text every picked date is stored as: four-digit year, two-digit month and day.
+ustring date_text(const platform::date_t& date) {
+  return platform::format_date(date, u"yyy.MM.dd");
+}
+
+bool editing(const db::TFDQuery& q) {
+  return q.State() == db::TDataSetState::dsEdit || q.State() == db::TDataSetState::dsInsert;
+}
+
+bool is_date_field(const ustring& name) {
+  return name.find(u"date") != ustring::npos;
+}
+
+}  // namespace
 
 void Tfrm_sm::clear_history() {
   stacks.clear();
@@ -8,19 +35,301 @@ void Tfrm_sm::clear_history() {
   sm_redo->SetEnabled(false);
 }
 
-void Tfrm_sm::ds_smDataChange(ui::TObject* /*sender*/, db::TField* /*field*/) {}
+void Tfrm_sm::clear_redo() {
+  stacks.clear_redo();
+  sm_redo->SetEnabled(false);
+}
 
-void Tfrm_sm::sm_undoExecute(ui::TObject* /*sender*/) {}
+void Tfrm_sm::record(sm_undo_rec_t rec) {
+  stacks.record(std::move(rec));
+  sm_redo->SetEnabled(false);
+  sm_undo->SetEnabled(true);
+}
 
-void Tfrm_sm::sm_redoExecute(ui::TObject* /*sender*/) {}
+void Tfrm_sm::unhook_query() {
+  core->get_status_query()->AfterScroll = nullptr;
+  ds_sm->OnDataChange = nullptr;
+}
 
-void Tfrm_sm::sync_model_selection() {}
+void Tfrm_sm::hook_query() {
+  // The data-change event belongs to a loaded group only (load_group attaches it).
+  if (group_id != 0)
+    ds_sm->OnDataChange = [this](ui::TObject* sender, db::TField* field) {
+      ds_smDataChange(sender, field);
+    };
+  core->get_status_query()->AfterScroll = [this](db::TFDQuery* dataset) {
+    on_dataset_scroll(dataset);
+  };
+}
 
-void Tfrm_sm::set_row_select(int32_t flag) {
+bool Tfrm_sm::date_column_at(int column) const {
+  const ui::TColumn* c = sm_dbg->Columns().Items(column);
+  return c != nullptr && is_date_field(c->FieldName);
+}
+
+// ---- the pickers --------------------------------------------------------------------------------
+
+// The picker over a date cell: the stored date, or today when the cell holds none (nothing is
+// written until the user picks).
+void Tfrm_sm::place_date_picker(ui::TDateTimePicker* picker, const ustring& text, ui::TRect rect) {
+  const std::optional<platform::date_t> date = platform::parse_date(text);
+  picker->SetDate(date ? *date : platform::today());
+  picker->SetBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  picker->SetVisible(true);
+}
+
+void Tfrm_sm::sm_dtpChange(ui::TObject* /*sender*/) {
   db::TFDQuery* q = core->get_status_query();
-  if (!q->Edit()) return;
+  db::TField* field = sm_dbg->SelectedField();
+  if (!q->Active() || q->IsEmpty() || field == nullptr || !is_date_field(field->FieldName()))
+    return;
+  if (!editing(*q) && !q->Edit()) return;
+  field->SetAsString(date_text(sm_dtp->Date()));
+  // The unposted date counts for the element's statuses in the model at once.
+  core->write_row_properties();
+  sm_dbg->Invalidate();
+}
+
+// Keys on a picker act on the grid under it.
+void Tfrm_sm::sm_dtpKeyDown(ui::TObject* /*sender*/, uint16_t& key, ui::TShiftState /*shift*/) {
+  sm_dbg->SetFocus();
+  winsys::SendMessageW(sm_dbg->Handle(), winsys::WM_KEYDOWN, key, 0);
+  key = 0;
+}
+
+// Enter stays with the fill-row picker: its key press fills the column with the picked date
+// (the grid under it would take Enter for its own editor).
+void Tfrm_sm::sg_dtpKeyDown(ui::TObject* /*sender*/, uint16_t& key, ui::TShiftState /*shift*/) {
+  if (key == winsys::VK_RETURN) return;
+  sm_sg->SetFocus();
+  winsys::SendMessageW(sm_sg->Handle(), winsys::WM_KEYDOWN, key, 0);
+  key = 0;
+}
+
+void Tfrm_sm::sg_dtpKeyPress(ui::TObject* /*sender*/, char16_t& key) {
+  if (key != u'\r') return;
+  key = 0;
+  if (header_col < 1 || header_col >= sm_sg->ColCount() || !date_column_at(header_col)) return;
+  sm_sg->SetCells(header_col, 2, date_text(sg_dtp->Date()));
+  fill_column();
+  sm_dbg->Invalidate();
+}
+
+// ---- focus and keys between the grids ---------------------------------------------------------
+
+void Tfrm_sm::sm_sgEnter(ui::TObject* /*sender*/) {
+  header_focused = true;
+  sm_dtp->SetVisible(false);
+}
+
+void Tfrm_sm::sm_dbgEnter(ui::TObject* /*sender*/) {
+  header_focused = false;
+  sg_dtp->SetVisible(false);
+}
+
+void Tfrm_sm::sm_dbgColExit(ui::TObject* /*sender*/) {
+  if (date_column_at(sm_dbg->SelectedIndex())) sm_dtp->SetVisible(false);
+}
+
+void Tfrm_sm::clear_fill_row() {
+  for (int c = 1; c < sm_sg->ColCount(); ++c) sm_sg->SetCells(c, 2, ustring());
+}
+
+void Tfrm_sm::sm_sgExit(ui::TObject* /*sender*/) {
+  clear_fill_row();
+}
+
+void Tfrm_sm::sm_sgClick(ui::TObject* /*sender*/) {
+  // Re-runs the fill-row picker rule for the remembered cell; the next paint gives the size.
+  sm_sgDrawCell(sm_sg, header_col, header_row, ui::TRect{}, ui::gdSelected);
+}
+
+void Tfrm_sm::sm_sgSelectCell(ui::TObject* /*sender*/, int col, int row, bool& /*can_select*/) {
+  clear_fill_row();
+  scroll_to_column(col);
+  header_col = col;
+  header_row = row;
+  apply_scroll_pos();
+}
+
+void Tfrm_sm::sm_sgKeyPress(ui::TObject* /*sender*/, char16_t& key) {
+  if (header_col < 0 || header_col >= sm_sg->ColCount()) return;
+  const ustring text = sm_sg->Cells(header_col, 2);
+  if (header_col > 1 && !text.empty() && key == u'\r') fill_column();
+  // Text goes only into the fill cells of the oper, cont and subc columns; a date column is
+  // filled through its picker.
+  if (header_col < 2 || date_column_at(header_col)) key = 0;
+}
+
+void Tfrm_sm::sm_sgKeyDown(ui::TObject* /*sender*/, uint16_t& key, ui::TShiftState /*shift*/) {
+  if (key == winsys::VK_DOWN) {
+    sm_dbg->SetFocus();
+    core->get_status_query()->First();
+    sm_dbg->SetSelectedIndex(header_col);
+    header_focused = false;
+    sg_dtp->SetVisible(false);
+    sm_dbgColEnter(sm_dbg);
+    return;
+  }
+  scroll_to_column(header_col);
+  apply_scroll_pos();
+}
+
+void Tfrm_sm::sm_dbgKeyDown(ui::TObject* /*sender*/, uint16_t& key, ui::TShiftState /*shift*/) {
+  db::TFDQuery* q = core->get_status_query();
+  if (key == winsys::VK_ESCAPE && !sm_dbg->EditorMode() && editing(*q)) {
+    // The row's edit is dropped: whatever its picked dates put into the model follows the
+    // stored row again.
+    const ustring guid = q->FieldByName(u"guid").AsString();
+    q->Cancel();
+    core->write_stored_properties(guid);
+    key = 0;
+    return;
+  }
+  sm_dbgColEnter(sm_dbg);
+  const int selected = sm_dbg->SelectedIndex();
+  if (q->RecNo() == 1 && selected != 0 && key == winsys::VK_UP) {
+    sm_sg->SetFocus();
+    sm_sg->SetSelection({selected, 2, selected, 2});
+    bool can_select = true;
+    sm_sgSelectCell(sm_sg, selected, 2, can_select);
+    sm_dtp->SetVisible(false);
+  }
+}
+
+void Tfrm_sm::sm_dbgKeyPress(ui::TObject* /*sender*/, char16_t& key) {
+  db::TFDQuery* q = core->get_status_query();
+  // A refused post has been reported by the query's post-error handler.
+  if (key == u'\r' && editing(*q)) q->Post();
+}
+
+// ---- records of edits ---------------------------------------------------------------------------
+
+void Tfrm_sm::ds_smDataChange(ui::TObject* /*sender*/, db::TField* field) {
+  // A move or a re-read of the rows names no field.
+  if (field == nullptr) return;
+  db::TFDQuery* q = core->get_status_query();
+  sm_undo_rec_t rec;
+  rec.op = sm_undo_edit;
+  rec.group = group_id;
+  rec.template_id = template_id;
+  rec.field_name = field->FieldName();
+  rec.new_value = field->AsString();
+  rec.old_value = field->OldValue().AsString();
+  rec.guid = q->FieldByName(u"guid").AsString();
+  rec.type = q->FieldByName(u"type").AsString();
+  rec.name = q->FieldByName(u"name").AsString();
+  record(std::move(rec));
+}
+
+// ---- the column fill ----------------------------------------------------------------------------
+
+// Writes the fill cell's text into the column of every shown row: row by row while filtered, by
+// one statement over the group's live rows otherwise. One record per shown row, all of one fill.
+void Tfrm_sm::fill_column() {
+  db::TFDQuery* q = core->get_status_query();
+  const ui::TColumn* column = sm_dbg->Columns().Items(header_col);
+  if (!q->Active() || column == nullptr || header_col < 1) return;
+  // A pending edit is stored first: the fill's statement would change its row under it.
+  core->dm_sm->post_pending_edit();
+  unhook_query();
+  ds_sm->SetDataSet(nullptr);
+  const ustring field = column->FieldName;
+  // What the statement stores: the value without surrounding whitespace.
+  const ustring value = trim(sm_sg->Cells(header_col, 2), kWhitespace);
+  clear_redo();
+  const uint32_t batch = ++last_batch;
+  std::vector<sm_undo_rec_t> recs;
+  recs.reserve(static_cast<size_t>(q->RecordCount()));
+  bool ok = true;
+  {
+    Tdm_sm::action_t action(*core->dm_sm);
+    db::TField& guid = q->FieldByName(u"guid");
+    db::TField& type = q->FieldByName(u"type");
+    db::TField& name = q->FieldByName(u"name");
+    db::TField& target = q->FieldByName(field);
+    const bool filtered = q->Filtered();
+    for (q->First(); !q->Eof(); q->Next()) {
+      sm_undo_rec_t& rec = recs.emplace_back();
+      rec.op = sm_undo_fill;
+      rec.group = group_id;
+      rec.template_id = template_id;
+      rec.guid = guid.AsString();
+      rec.type = type.AsString();
+      rec.name = name.AsString();
+      rec.field_name = field;
+      rec.new_value = value;
+      rec.old_value = target.AsString();
+      rec.batch = batch;
+      if (filtered) {
+        // The first refused post (one box) ends the walk.
+        if (!q->Edit() || !target.SetAsString(value) || !q->Post()) {
+          ok = false;
+          break;
+        }
+      }
+    }
+    if (ok && !filtered) core->set_group_column(group_id, template_id, field, value);
+    ok = action.commit() && ok;
+  }
+  if (!ok) q->Refresh();
+  if (ok) {
+    for (sm_undo_rec_t& rec : recs) stacks.push_undo(std::move(rec));
+    if (is_date_field(field)) core->apply_all_rows(false);
+  }
+  sm_sg->SetCells(header_col, 2, ustring());
+  sm_undo->SetEnabled(stacks.can_undo());
+  ds_sm->SetDataSet(q);
+  q->SetRecNo(saved_recno);
+  hook_query();
+  sm_dbg->SelectedRows().SetCurrentRowSelected(true);
+  show_record_count();
+}
+
+// ---- removal ------------------------------------------------------------------------------------
+
+// Takes the current row's element out of the shown group (an element that left the model only
+// loses its row), after the question when the row's first status is dated.
+void Tfrm_sm::sm_rmvExecute(ui::TObject* /*sender*/) {
+  db::TFDQuery* q = core->get_status_query();
+  if (group_id == 0 || !q->Active() || q->IsEmpty()) return;
+  const int32_t position = sm::group_position(*core, group_id);
+  if (position < 1) return;
+  // No refresh while the question is open or the rows change.
+  Tdm_sm::busy_t busy(*core->dm_sm);
+  core->dm_sm->post_pending_edit();
+  if (!q->FieldByName(u"st01_date").AsString().empty() &&
+      !kq::ask(core->api, "trelvane.info", "sm_rmv.info"))
+    return;
+  sm_undo_rec_t rec;
+  rec.op = sm_undo_remove;
+  rec.group = group_id;
+  rec.template_id = template_id;
+  rec.name = q->FieldByName(u"name").AsString();
+  rec.type = q->FieldByName(u"type").AsString();
+  rec.guid = q->FieldByName(u"guid").AsString();
+  rec.added = q->FieldByName(u"added").AsInteger();
+  if (!apply_removal(rec, false)) {
+    enable_row_actions(q->RecordCount() > 0);
+    return;
+  }
+  if (rec.added >= 0) {
+    on_group_changed(position);
+    // The element may have gone back to the ungrouped elements.
+    on_group_changed(0);
+  }
+  record(std::move(rec));
+  enable_row_actions(q->RecordCount() > 0);
+  show_record_count();
+}
+
+// ---- the filter ---------------------------------------------------------------------------------
+
+bool Tfrm_sm::set_row_select(int32_t flag) {
+  db::TFDQuery* q = core->get_status_query();
+  if (!q->Edit()) return false;
   q->FieldByName(u"select").SetAsInteger(flag);
-  q->Post();
+  return static_cast<bool>(q->Post());
 }
 
 // The filter shows the marked rows only; switching it off unmarks every row of the group and
@@ -28,11 +337,11 @@ void Tfrm_sm::set_row_select(int32_t flag) {
 void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
   clear_history();
   db::TFDQuery* q = core->get_status_query();
-  q->AfterScroll = nullptr;
-  ds_sm->OnDataChange = nullptr;
+  unhook_query();
   sm_flt->SetChecked(!sm_flt->Checked());
   {
     Tdm_sm::action_t action(*core->dm_sm);
+    bool ok = true;
     if (sm_flt->Checked()) {
       // In the order of the bookmarks; a copy, as the walk moves the grid's rows.
       std::vector<db::TBookmark> marks;
@@ -40,7 +349,7 @@ void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
         marks.push_back(sm_dbg->SelectedRows().Items(i));
       for (const db::TBookmark& mark : marks) {
         if (!q->BookmarkValid(mark) || !q->GotoBookmark(mark)) continue;
-        set_row_select(1);
+        if (!set_row_select(1)) break;
       }
       sm_dbg->SelectedRows().Clear();
       q->SetFilter(u"select = 1");
@@ -49,17 +358,16 @@ void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
       ds_sm->SetDataSet(nullptr);
       q->SetFiltered(false);
       q->SetFilter(u"");
-      for (q->First(); !q->Eof(); q->Next()) set_row_select(0);
+      db::TField& select = q->FieldByName(u"select");
+      // Only marked rows change; the first refused post ends the walk.
+      for (q->First(); ok && !q->Eof(); q->Next())
+        if (select.AsInteger() != 0) ok = set_row_select(0);
       ds_sm->SetDataSet(q);
       q->SetRecNo(saved_recno);
     }
-    action.commit();
+    if (!action.commit()) q->Refresh();
   }
-  if (group_id != 0)
-    ds_sm->OnDataChange = [this](ui::TObject* sender, db::TField* field) {
-      ds_smDataChange(sender, field);
-    };
-  q->AfterScroll = [this](db::TFDQuery* dataset) { on_dataset_scroll(dataset); };
+  hook_query();
   // The moves above ran unhooked: the counter shows where the rows now stand.
   show_record_count();
 }

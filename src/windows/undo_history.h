@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
 
 template <class Rec>
 class undo_history {
@@ -32,6 +33,21 @@ class undo_history {
     return step(redo_, undo_, std::forward<F>(apply));
   }
 
+  // Takes the newest record off the undo (redo) stack together with the records under it that
+  // belong to the same step (`same`(newest, record) true), newest first; empty when the stack is
+  // empty. For steps recorded as several records, such as one record per row of a column fill.
+  template <class Same>
+  std::vector<Rec> take_undo(Same same) {
+    return take(undo_, same);
+  }
+  template <class Same>
+  std::vector<Rec> take_redo(Same same) {
+    return take(redo_, same);
+  }
+  // Puts a record onto a stack as it is (the other stack stays).
+  void push_undo(Rec rec) { undo_.push_back(std::move(rec)); }
+  void push_redo(Rec rec) { redo_.push_back(std::move(rec)); }
+
   void clear() {
     undo_.clear();
     redo_.clear();
@@ -51,6 +67,19 @@ class undo_history {
     std::optional<Rec> back = apply(std::move(rec));
     if (back) to.push_back(std::move(*back));
     return true;
+  }
+
+  template <class Same>
+  static std::vector<Rec> take(std::deque<Rec>& from, Same& same) {
+    std::vector<Rec> out;
+    if (from.empty()) return out;
+    out.push_back(std::move(from.back()));
+    from.pop_back();
+    while (!from.empty() && same(out.front(), from.back())) {
+      out.push_back(std::move(from.back()));
+      from.pop_back();
+    }
+    return out;
   }
 
   std::deque<Rec> undo_;

@@ -1,0 +1,159 @@
+// Tfrm_sm: undo and redo of the three kinds of records: a field edit (the row found by its
+// element's GUID), a column fill (all records of one fill at once, each row found by its GUID)
+// and a removal of an element from the group (the group found by its id).
+//
+// A step that cannot be applied (its group is gone, the database refused it) is dropped from
+// both stacks; what it changed is rolled back.
+#include <unordered_map>
+
+#include "kq_core/kq_core.h"
+#include "windows/frm_sm.h"
+#include "windows/sm_rows.h"
+
+namespace {
+
+bool same_fill(const sm_undo_rec_t& newest, const sm_undo_rec_t& rec) {
+  return newest.op == sm_undo_fill && rec.op == sm_undo_fill && newest.batch == rec.batch;
+}
+
+bool is_date_field(const ustring& name) {
+  return name.find(u"date") != ustring::npos;
+}
+
+// GUIDs compare without regard to ASCII case, as the query's locate does.
+ustring guid_key(const ustring& guid) {
+  ustring key = guid;
+  for (char16_t& c : key)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return key;
+}
+
+}  // namespace
+
+void Tfrm_sm::sm_undoExecute(ui::TObject* /*sender*/) {
+  std::vector<sm_undo_rec_t> recs = stacks.take_undo(same_fill);
+  if (recs.empty()) return;
+  const bool moved = recs.front().op == sm_undo_remove && recs.front().added >= 0;
+  // Newest first: the redo stack gets the fill's first row on top.
+  if (apply_undo(recs))
+    for (sm_undo_rec_t& rec : recs) stacks.push_redo(std::move(rec));
+  after_history_step(moved);
+}
+
+void Tfrm_sm::sm_redoExecute(ui::TObject* /*sender*/) {
+  std::vector<sm_undo_rec_t> recs = stacks.take_redo(same_fill);
+  if (recs.empty()) return;
+  const bool moved = recs.front().op == sm_undo_remove && recs.front().added >= 0;
+  if (apply_redo(recs))
+    for (sm_undo_rec_t& rec : recs) stacks.push_undo(std::move(rec));
+  after_history_step(moved);
+}
+
+void Tfrm_sm::after_history_step(bool element_moved) {
+  sm_undo->SetEnabled(stacks.can_undo());
+  sm_redo->SetEnabled(stacks.can_redo());
+  const int32_t position = sm::group_position(*core, group_id);
+  if (position >= 1) on_group_changed(position);
+  if (element_moved) on_group_changed(0);
+  if (group_id != 0) enable_row_actions(core->get_status_query()->RecordCount() > 0);
+  show_record_count();
+}
+
+bool Tfrm_sm::apply_undo(std::vector<sm_undo_rec_t>& recs) {
+  switch (recs.front().op) {
+    case sm_undo_remove:
+      return apply_removal(recs.front(), true);
+    case sm_undo_edit:
+      return apply_edit(recs.front(), true);
+    case sm_undo_fill:
+      return apply_fill(recs, true);
+    default:
+      return false;
+  }
+}
+
+bool Tfrm_sm::apply_redo(std::vector<sm_undo_rec_t>& recs) {
+  switch (recs.front().op) {
+    case sm_undo_remove:
+      return apply_removal(recs.front(), false);
+    case sm_undo_edit:
+      return apply_edit(recs.front(), false);
+    case sm_undo_fill:
+      return apply_fill(recs, false);
+    default:
+      return false;
+  }
+}
+
+// Writes the old (undo) or new value into the row of the record's element. The row's pending
+// edit is stored first, so another value typed into it is kept. No row of that element shown:
+// nothing is written, and the record still moves to the other stack.
+bool Tfrm_sm::apply_edit(const sm_undo_rec_t& rec, bool undo) {
+  db::TFDQuery* q = core->get_status_query();
+  if (!q->Active()) return true;
+  core->dm_sm->post_pending_edit();
+  ds_sm->OnDataChange = nullptr;
+  if (q->Locate(u"guid", rec.guid, true) && q->Edit()) {
+    q->FieldByName(rec.field_name).SetAsString(undo ? rec.old_value : rec.new_value);
+    const bool posted = static_cast<bool>(q->Post());
+    q->Refresh();
+    // The element's statuses in the model follow the stored date.
+    if (posted && is_date_field(rec.field_name)) core->write_row_properties();
+  }
+  hook_query();
+  return true;
+}
+
+// Writes the old (undo) or new value of each record of one fill into its element's row, in one
+// action. Rows no longer shown are skipped. False when the database refused a row: nothing of
+// the step stays written.
+bool Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo) {
+  db::TFDQuery* q = core->get_status_query();
+  if (!q->Active()) return true;
+  core->dm_sm->post_pending_edit();
+  std::unordered_map<ustring, const sm_undo_rec_t*> by_guid;
+  by_guid.reserve(recs.size());
+  for (const sm_undo_rec_t& rec : recs) by_guid.emplace(guid_key(rec.guid), &rec);
+  const ustring& field = recs.front().field_name;
+  unhook_query();
+  ds_sm->SetDataSet(nullptr);
+  const int recno = q->RecNo();
+  bool ok = true;
+  {
+    Tdm_sm::action_t action(*core->dm_sm);
+    db::TField& guid = q->FieldByName(u"guid");
+    db::TField& target = q->FieldByName(field);
+    for (q->First(); !q->Eof(); q->Next()) {
+      const auto it = by_guid.find(guid_key(guid.AsString()));
+      if (it == by_guid.end()) continue;
+      const ustring& value = undo ? it->second->old_value : it->second->new_value;
+      if (target.AsString() == value) continue;
+      if (!q->Edit() || !target.SetAsString(value) || !q->Post()) {
+        ok = false;
+        break;
+      }
+    }
+    ok = action.commit() && ok;
+  }
+  q->Refresh();
+  ds_sm->SetDataSet(q);
+  if (ok && is_date_field(field)) core->apply_all_rows(false);
+  q->SetRecNo(recno);
+  hook_query();
+  return ok;
+}
+
+// Undo puts the element back into the group (an element that left the model gets its row
+// back only); redo takes it out again. False when the group is gone or the database refused.
+bool Tfrm_sm::apply_removal(const sm_undo_rec_t& rec, bool undo) {
+  const int32_t position = sm::group_position(*core, rec.group);
+  if (position < 1) return false;
+  core->dm_sm->post_pending_edit();
+  const element_t element{rec.guid, rec.type, rec.name};
+  if (rec.added < 0)
+    return undo ? core->db_add_element(rec.group, element)
+                : core->db_remove_element(rec.group, rec.guid);
+  if (undo) return core->add_elements(position, {element});
+  bool returned = false;
+  return core->remove_elements(position, {element}, returned);
+}

@@ -1,0 +1,371 @@
+// Editing in the status manager, driven as a user would through the window system: dates picked
+// over a data cell and over a fill cell, texts typed, Enter and Esc, a column filled, a row's
+// element removed, and undo and redo of each; asserted on the rows stored, the history and the
+// host calls the model sees.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sm/sm_fixture.h"
+#include "windows/frm_sm.h"
+#include "winsys/input.h"
+
+namespace kqtest {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::vector<int32_t> g_changed;
+
+void on_closed(ui::TObject*, ui::TObject*, ui::TCloseAction&) {}
+void on_group_changed(int32_t position) {
+  g_changed.push_back(position);
+}
+
+std::string n(const std::u16string& s) {
+  return platform::to_utf8(s);
+}
+
+class SmEditTest : public SmFixture {
+ protected:
+  void SetUp() override {
+    SmFixture::SetUp();
+    // Today lies after every date picked below.
+    platform::set_today({2024, 7, 1});
+    g_changed.clear();
+    frm = std::make_unique<Tfrm_sm>(nullptr, &core, on_closed, on_group_changed);
+    frm->Show();
+    ASSERT_EQ(winsys::ChooseItem(frm->cb_grp->Handle(), 0), winsys::input_status::ok);
+    ASSERT_EQ(winsys::ChooseItem(frm->cb_tpl->Handle(), 0), winsys::input_status::ok);
+    frm->Resize();
+    q = core.get_status_query();
+    fake.clear_calls();
+  }
+  void TearDown() override {
+    frm.reset();
+    winsys::ClearModalQueue();
+    winsys::TakeNotes();
+    SmFixture::TearDown();
+  }
+
+  // The data grid focused on data column `column` of record `recno`, painted (the picker placed).
+  void focus_cell(int column, int recno) {
+    ASSERT_EQ(winsys::Focus(frm->sm_dbg->Handle()), winsys::input_status::ok);
+    q->SetRecNo(recno);
+    frm->sm_dbg->SetSelectedIndex(column);
+    frm->sm_dbg->PaintNow();
+  }
+
+  // A click on the fill cell of header column `column`.
+  void click_fill_cell(int column) {
+    const ui::TRect r = frm->sm_sg->CellRect(column, 2);
+    ASSERT_FALSE(r.Empty());
+    ASSERT_EQ(
+        winsys::Click(frm->sm_sg->Handle(), winsys::mouse_button::left, r.left + 5, r.top + 5),
+        winsys::input_status::ok);
+  }
+
+  void key(ui::TControl* control, int vk, winsys::key_modifiers mods = 0) {
+    ASSERT_EQ(winsys::Key(control->Handle(), vk, mods), winsys::input_status::ok);
+  }
+
+  std::string stored(const std::string& column, const std::string& guid) {
+    return raw->value("SELECT " + column + " FROM statuses WHERE guid = '" + guid + "'");
+  }
+
+  // The status-property calls the model has seen since the last clear.
+  Strings property_calls() const {
+    return fake.calls_of({"delete_object_property_or_set", "add_or_change_object_property"});
+  }
+
+  const std::deque<sm_undo_rec_t>& undo_stack() const { return frm->history().undo_stack(); }
+  const std::deque<sm_undo_rec_t>& redo_stack() const { return frm->history().redo_stack(); }
+
+  std::unique_ptr<Tfrm_sm> frm;
+  db::TFDQuery* q = nullptr;
+};
+
+TEST_F(SmEditTest, APickedDateIsPostedByEnterAndUndoneAndRedone) {
+  focus_cell(1, 1);  // Wall A (w-2), first status's date, empty
+  ASSERT_TRUE(frm->sm_dtp->Visible());
+  EXPECT_EQ(n(frm->sm_dtp->DateText()), "2024.07.01") << "an empty cell shows today";
+  const ui::TRect cell = frm->sm_dbg->CellRect(1, 1);
+  EXPECT_EQ(frm->sm_dtp->Left(), cell.left + frm->sm_dbg->Left());
+  EXPECT_EQ(frm->sm_dtp->Top(), cell.top + frm->sm_dbg->Top());
+  EXPECT_EQ(frm->sm_dtp->Width(), cell.right - cell.left);
+  EXPECT_EQ(stored("st01_date", "w-2"), "~") << "nothing written before a pick";
+
+  ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  EXPECT_EQ(q->State(), db::TDataSetState::dsEdit);
+  EXPECT_EQ(n(q->FieldByName(u"st01_date").AsString()), "2024.06.10");
+  ASSERT_EQ(undo_stack().size(), 1u);
+  const sm_undo_rec_t& rec = undo_stack().back();
+  EXPECT_EQ(rec.op, sm_undo_edit);
+  EXPECT_EQ(rec.group, 1);
+  EXPECT_EQ(n(rec.field_name), "st01_date");
+  EXPECT_EQ(n(rec.new_value), "2024.06.10");
+  EXPECT_EQ(n(rec.old_value), "");
+  EXPECT_EQ(n(rec.guid), "w-2");
+  EXPECT_TRUE(frm->sm_undo->Enabled());
+  EXPECT_FALSE(frm->sm_redo->Enabled());
+  // The unposted date is the element's status in the model at once.
+  EXPECT_EQ(property_calls(),
+            (Strings{"delete_object_property_or_set(22,<trelvane.statuses>)",
+                     "add_or_change_object_property(22,<trelvane.statuses>,Build,Planned)"}));
+  EXPECT_EQ(stored("st01_date", "w-2"), "~");
+
+  // Enter on the picker reaches the grid, which stores the row.
+  key(frm->sm_dtp, winsys::VK_RETURN);
+  EXPECT_EQ(q->State(), db::TDataSetState::dsBrowse);
+  EXPECT_EQ(stored("st01_date", "w-2"), "2024.06.10");
+
+  fake.clear_calls();
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(stored("st01_date", "w-2"), "");
+  EXPECT_EQ(property_calls(), (Strings{"delete_object_property_or_set(22,<trelvane.statuses>)"}));
+  EXPECT_EQ(g_changed, (std::vector<int32_t>{1}));
+  EXPECT_FALSE(frm->sm_undo->Enabled());
+  EXPECT_TRUE(frm->sm_redo->Enabled());
+
+  fake.clear_calls();
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_EQ(stored("st01_date", "w-2"), "2024.06.10");
+  EXPECT_EQ(property_calls(),
+            (Strings{"delete_object_property_or_set(22,<trelvane.statuses>)",
+                     "add_or_change_object_property(22,<trelvane.statuses>,Build,Planned)"}));
+  EXPECT_EQ(g_changed, (std::vector<int32_t>{1, 1}));
+  EXPECT_TRUE(frm->sm_undo->Enabled());
+  EXPECT_FALSE(frm->sm_redo->Enabled());
+}
+
+TEST_F(SmEditTest, TypedTextIsPostedByEnterInTheGrid) {
+  focus_cell(2, 2);  // Wall B (w-3), first status's operator
+  EXPECT_FALSE(frm->sm_dtp->Visible()) << "no picker over a text cell";
+  ASSERT_EQ(winsys::TypeText(frm->sm_dbg->Handle(), u"Ann"), winsys::input_status::ok);
+  key(frm->sm_dbg, winsys::VK_RETURN);
+  EXPECT_EQ(stored("st01_oper", "w-3"), "Ann");
+  ASSERT_EQ(undo_stack().size(), 1u);
+  EXPECT_EQ(n(undo_stack().back().new_value), "Ann");
+}
+
+TEST_F(SmEditTest, UndoOfOneOfTwoPendingEditsKeepsTheOther) {
+  focus_cell(2, 1);
+  ASSERT_EQ(winsys::TypeText(frm->sm_dbg->Handle(), u"Ann"), winsys::input_status::ok);
+  key(frm->sm_dbg, winsys::VK_TAB);  // the text goes into the field; the row stays in edit
+  focus_cell(1, 1);
+  ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  ASSERT_EQ(q->State(), db::TDataSetState::dsEdit);
+  ASSERT_EQ(undo_stack().size(), 2u);
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(stored("st01_date", "w-2"), "");
+  EXPECT_EQ(stored("st01_oper", "w-2"), "Ann");
+}
+
+TEST_F(SmEditTest, EscDropsThePickedDateAndTheModelFollowsTheStoredRow) {
+  raw->exec("UPDATE statuses SET st02_date = '2024.01.01' WHERE guid = 'w-2'");
+  q->Refresh();
+  focus_cell(1, 1);
+  ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  fake.clear_calls();
+  key(frm->sm_dbg, winsys::VK_ESCAPE);
+  EXPECT_EQ(q->State(), db::TDataSetState::dsBrowse);
+  EXPECT_EQ(n(q->FieldByName(u"st01_date").AsString()), "");
+  // The stored row's status, Done, is the element's again.
+  EXPECT_EQ(property_calls(),
+            (Strings{"delete_object_property_or_set(22,<trelvane.statuses>)",
+                     "add_or_change_object_property(22,<trelvane.statuses>,Build,Done)"}));
+}
+
+TEST_F(SmEditTest, NoRefreshTickWhileARowIsEdited) {
+  focus_cell(1, 1);
+  ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  raw->exec("INSERT INTO statuses (grp, tpl, guid, name) VALUES (1, 1, 'w-9', 'Wall D')");
+  core.dm_sm->timer_smTimer(nullptr);
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(q->State(), db::TDataSetState::dsEdit);
+  key(frm->sm_dtp, winsys::VK_RETURN);
+  core.dm_sm->timer_smTimer(nullptr);
+  EXPECT_EQ(q->RecordCount(), 4);
+}
+
+TEST_F(SmEditTest, ATextFillWritesTheGroupsLiveRowsAndItsUndoFindsEachRowByGuid) {
+  raw->exec(
+      "UPDATE statuses SET st01_oper = 'old ' || guid;"
+      "INSERT INTO statuses (grp, tpl, guid, name, deleted, st01_oper) "
+      "VALUES (1, 1, 'w-8', 'Gone', -1, 'kept');");
+  q->Refresh();
+  click_fill_cell(2);
+  trace_statements();
+  ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), u"  O'Brien "), winsys::input_status::ok);
+  key(frm->sm_sg, winsys::VK_RETURN);
+  EXPECT_NE(std::find(statements.begin(), statements.end(),
+                      "UPDATE statuses SET st01_oper='O''Brien' WHERE grp = 1 AND tpl = 1 AND "
+                      "deleted >= 0;"),
+            statements.end())
+      << ::testing::PrintToString(statements);
+  EXPECT_EQ(raw->rows("SELECT guid, st01_oper FROM statuses ORDER BY guid"),
+            (Strings{"w-1|O'Brien", "w-2|O'Brien", "w-3|O'Brien", "w-8|kept"}));
+  EXPECT_EQ(n(frm->sm_sg->Cells(2, 2)), "") << "the fill cell is emptied";
+  ASSERT_EQ(undo_stack().size(), 3u);
+  Strings recs;
+  for (const sm_undo_rec_t& r : undo_stack())
+    recs.push_back(std::to_string(r.op) + " " + n(r.guid) + " " + n(r.field_name) + " [" +
+                   n(r.old_value) + "] [" + n(r.new_value) + "]");
+  EXPECT_EQ(recs,
+            (Strings{"3 w-2 st01_oper [old w-2] [O'Brien]", "3 w-3 st01_oper [old w-3] [O'Brien]",
+                     "3 w-1 st01_oper [old w-1] [O'Brien]"}));
+  EXPECT_EQ(undo_stack()[0].batch, undo_stack()[2].batch);
+
+  // Another order, then undo: each row gets its own value back.
+  frm->sm_sgFixedCellClick(frm->sm_sg, 0, 1);
+  ASSERT_EQ(shown_names(), (Strings{"Wall C", "Wall B", "Wall A"}));
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(raw->rows("SELECT guid, st01_oper FROM statuses ORDER BY guid"),
+            (Strings{"w-1|old w-1", "w-2|old w-2", "w-3|old w-3", "w-8|kept"}));
+  EXPECT_TRUE(undo_stack().empty());
+  EXPECT_EQ(redo_stack().size(), 3u);
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_EQ(raw->rows("SELECT guid, st01_oper FROM statuses ORDER BY guid"),
+            (Strings{"w-1|O'Brien", "w-2|O'Brien", "w-3|O'Brien", "w-8|kept"}));
+  EXPECT_EQ(undo_stack().size(), 3u);
+  EXPECT_TRUE(redo_stack().empty());
+}
+
+TEST_F(SmEditTest, AFilteredFillWritesOnlyTheMarkedRows) {
+  raw->exec("UPDATE statuses SET \"select\" = 1 WHERE guid = 'w-3'");
+  q->Refresh();
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  ASSERT_EQ(q->RecordCount(), 1);
+  click_fill_cell(3);
+  trace_statements();
+  ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), u"X"), winsys::input_status::ok);
+  key(frm->sm_sg, winsys::VK_RETURN);
+  for (const std::string& s : statements)
+    EXPECT_EQ(s.find("WHERE grp ="), std::string::npos) << "no statement for the group: " << s;
+  EXPECT_EQ(raw->rows("SELECT guid, st01_cont FROM statuses ORDER BY guid"),
+            (Strings{"w-1|~", "w-2|~", "w-3|X"}));
+  EXPECT_EQ(undo_stack().size(), 1u);
+}
+
+TEST_F(SmEditTest, TheFillRowTakesTextOnlyInTextColumnsAndADateThroughItsPicker) {
+  click_fill_cell(1);
+  ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), u"2024"), winsys::input_status::ok);
+  EXPECT_EQ(n(frm->sm_sg->Cells(1, 2)), "") << "no typing into a date column's fill cell";
+  key(frm->sm_sg, winsys::VK_RETURN);
+  EXPECT_TRUE(undo_stack().empty());
+
+  frm->sm_sg->PaintNow();
+  ASSERT_TRUE(frm->sg_dtp->Visible());
+  const ui::TRect cell = frm->sm_sg->CellRect(1, 2);
+  EXPECT_EQ(frm->sg_dtp->Height(), cell.bottom - cell.top - 2);
+  // The user clicks into the picker, picks and presses Enter there.
+  ASSERT_EQ(winsys::Focus(frm->sg_dtp->Handle()), winsys::input_status::ok);
+  ASSERT_EQ(winsys::PickDate(frm->sg_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  fake.clear_calls();
+  key(frm->sg_dtp, winsys::VK_RETURN);
+  EXPECT_EQ(raw->rows("SELECT guid, st01_date FROM statuses ORDER BY guid"),
+            (Strings{"w-1|2024.06.10", "w-2|2024.06.10", "w-3|2024.06.10"}));
+  EXPECT_EQ(undo_stack().size(), 3u);
+  // Every element's status goes into the model.
+  const Strings calls = property_calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.find("Build,Planned") != c.npos; }),
+            3);
+  fake.clear_calls();
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(raw->rows("SELECT DISTINCT st01_date FROM statuses"), (Strings{""}));
+  for (const std::string& c : property_calls())
+    EXPECT_EQ(c.find("add_or_change"), std::string::npos) << c;
+  EXPECT_EQ(property_calls().size(), 3u);
+}
+
+class SmRemoveTest : public SmEditTest {};
+
+TEST_F(SmRemoveTest, AskedOnlyForADatedFirstStatusAndUndoneByGroupId) {
+  raw->exec("UPDATE statuses SET st01_date = '2024.05.01', st02_oper = 'x' WHERE guid = 'w-2'");
+  q->Refresh();
+  q->SetRecNo(1);  // Wall A, w-2
+  fake.box_answers = {7};
+  ASSERT_TRUE(frm->sm_rmv->Execute());
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(fake.boxes[0].flags, 68u);
+  EXPECT_EQ(n(fake.boxes[0].text), "<sm_rmv.info>");
+  EXPECT_EQ(q->RecordCount(), 3) << "No changes nothing";
+  EXPECT_TRUE(undo_stack().empty());
+  EXPECT_TRUE(g_changed.empty());
+
+  fake.box_answers = {6};
+  ASSERT_TRUE(frm->sm_rmv->Execute());
+  EXPECT_EQ(stored("deleted", "w-2"), "-1");
+  EXPECT_EQ(core.groups[1].elements.count(u"w-2"), 0u);
+  EXPECT_EQ(core.groups[0].elements.count(u"w-2"), 1u) << "back among the ungrouped";
+  EXPECT_EQ(q->RecordCount(), 2);
+  EXPECT_EQ(g_changed, (std::vector<int32_t>{1, 0}));
+  ASSERT_EQ(undo_stack().size(), 1u);
+  EXPECT_EQ(undo_stack().back().op, sm_undo_remove);
+  EXPECT_EQ(undo_stack().back().group, 1) << "the group's id";
+
+  g_changed.clear();
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(stored("deleted", "w-2"), "0");
+  EXPECT_EQ(stored("st01_date || st02_oper", "w-2"), "2024.05.01x");
+  EXPECT_EQ(core.groups[1].elements.count(u"w-2"), 1u);
+  EXPECT_EQ(core.groups[0].elements.count(u"w-2"), 0u);
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(g_changed, (std::vector<int32_t>{1, 0}));
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_EQ(stored("deleted", "w-2"), "-1");
+
+  // An undated first status asks nothing, even with later statuses dated.
+  fake.boxes.clear();
+  raw->exec("UPDATE statuses SET st02_date = '2024.05.01' WHERE guid = 'w-3'");
+  q->Refresh();
+  ASSERT_TRUE(q->Locate(u"guid", u"w-3", false));
+  ASSERT_TRUE(frm->sm_rmv->Execute());
+  EXPECT_TRUE(fake.boxes.empty());
+  EXPECT_EQ(stored("deleted", "w-3"), "-1");
+}
+
+TEST_F(SmRemoveTest, ADepartedElementOnlyLosesItsRow) {
+  raw->exec("UPDATE statuses SET added = -1 WHERE guid = 'w-3'");
+  q->Refresh();
+  ASSERT_TRUE(q->Locate(u"guid", u"w-3", false));
+  ASSERT_TRUE(frm->sm_rmv->Execute());
+  EXPECT_EQ(stored("deleted", "w-3"), "-1");
+  EXPECT_EQ(core.groups[1].elements.count(u"w-3"), 1u);
+  EXPECT_TRUE(g_changed.empty());
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(stored("deleted", "w-3"), "0");
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(g_changed, (std::vector<int32_t>{1}));
+}
+
+TEST_F(SmRemoveTest, AFailingStatementLeavesRowsAndGroupsAsTheyWere) {
+  raw->exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF deleted ON statuses "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  q->SetRecNo(1);
+  ASSERT_TRUE(frm->sm_rmv->Execute());
+  EXPECT_EQ(fake.boxes.size(), 1u) << "one box";
+  EXPECT_EQ(stored("deleted", "w-2"), "0");
+  EXPECT_EQ(core.groups[1].elements.count(u"w-2"), 1u);
+  EXPECT_EQ(core.groups[0].elements.count(u"w-2"), 0u);
+  EXPECT_TRUE(core.changed_elements.empty());
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_TRUE(undo_stack().empty());
+  EXPECT_TRUE(g_changed.empty());
+}
+
+TEST_F(SmRemoveTest, NothingToRemoveOnAnEmptyView) {
+  ASSERT_EQ(winsys::ChooseItem(frm->cb_grp->Handle(), 1), winsys::input_status::ok);
+  EXPECT_FALSE(frm->sm_rmv->Enabled());
+  frm->sm_rmvExecute(nullptr);
+  EXPECT_TRUE(fake.boxes.empty());
+  EXPECT_TRUE(undo_stack().empty());
+  EXPECT_EQ(raw->value("SELECT count(*) FROM statuses WHERE deleted <> 0"), "0");
+}
+
+}  // namespace
+}  // namespace kqtest
