@@ -13,6 +13,11 @@
 // rows sorted by name (descending, the order a header click gives) beside std::stable_sort of
 // the same names. Target: each within 3 times its baseline.
 //
+// Last, on that group in the window: the filter switched on over 10,000 marked rows and off
+// again (which unmarks them) beside plain sqlite3 doing the same 10,000 updates in one
+// transaction (target: within 3 times); and the CSV export of all 100,000 rows beside writing
+// the same bytes from rows already in memory (target: within 2 times).
+//
 //   kq_bench_status_db [path of empty_sdb.sql]
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -276,6 +281,124 @@ double run_plain_open(const std::string& path, const workload& w,
   return elapsed;
 }
 
+struct filter_csv_times {
+  double filter_ms = 1e300;
+  double csv_ms = 1e300;
+};
+
+// Every tenth row of the group marked, each row's first date set (not timed).
+const char kMarkRows[] =
+    "UPDATE statuses SET \"select\" = 1 WHERE id % 10 = 0;"
+    "UPDATE statuses SET st01_date = '2024.05.' || substr('0' || (id % 28 + 1), -2), "
+    "st01_oper = 'Operator ' || (id % 97);";
+
+// The window on the group: the filter on over the marked rows and off again; then the export.
+filter_csv_times run_window_filter_csv(const std::string& path, const workload& w,
+                                       const std::string& csv_path, std::string* csv) {
+  kq_core_t core(nullptr);
+  if (!core.dm_sm->open_database(platform::from_utf8(path))) die("the core cannot open " + path);
+  core.db_open = 1;
+  core.groups.push_back(group_t{});
+  core.groups.push_back(group_t{kGroup, 0, u"Group", w.elements});
+  core.templates.push_back(
+      {1, u"T", {{255, u"Planned"}, {65280, u"Started"}, {16711680, u"Done"}, {0, u"Checked"}}});
+  filter_csv_times t;
+  {
+    Tfrm_sm frm(nullptr, &core, nullptr, nullptr);
+    frm.Show();
+    if (!frm.cb_grp->ChooseItem(0) || !frm.cb_tpl->ChooseItem(0)) die("no group chosen");
+    frm.Resize();
+    db::TFDQuery& q = *core.get_status_query();
+    if (!core.dm_sm->fdc_sm->ExecSQL(platform::from_utf8(kMarkRows))) die("rows not marked");
+    q.Refresh();
+    auto start = clock_type::now();
+    if (!frm.sm_flt->Execute()) die("the filter is disabled");
+    if (q.RecordCount() != kMissing) die("the filter does not show the marked rows");
+    if (!frm.sm_flt->Execute()) die("the filter is disabled");
+    t.filter_ms = ms_since(start);
+    if (q.Filtered() || q.RecordCount() != kElements) die("the filter is still on");
+    start = clock_type::now();
+    if (!frm.write_csv(platform::from_utf8(csv_path))) die("the export failed");
+    t.csv_ms = ms_since(start);
+  }
+  core.dm_sm->close_database();
+  std::ifstream in(csv_path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  *csv = bytes.str();
+  return t;
+}
+
+// Plain sqlite3 on the same rows: the marked rows' updates in one transaction; then the export's
+// bytes (header taken from the window's file) made from the rows in memory and written.
+filter_csv_times run_plain_filter_csv(const std::string& path, const std::string& header,
+                                      const std::string& csv_path, std::string* csv) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    die("cannot open " + path);
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE;", nullptr, nullptr,
+               nullptr);
+  sqlite3_exec(db, kMarkRows, nullptr, nullptr, nullptr);
+  std::vector<int64_t> marked;
+  sqlite3_stmt* read = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id FROM statuses WHERE \"select\" = 1;", -1, &read, nullptr);
+  while (sqlite3_step(read) == SQLITE_ROW) marked.push_back(sqlite3_column_int64(read, 0));
+  sqlite3_finalize(read);
+  // The rows in memory as the window's query holds them: by name, 17 texts each.
+  std::string columns = "name";
+  for (int k = 1; k <= 4; ++k)
+    for (const char* sub : {"date", "oper", "cont", "subc"})
+      columns += std::string(", st0") + char('0' + k) + "_" + sub;
+  sqlite3_prepare_v2(
+      db,
+      ("SELECT " + columns + " FROM statuses WHERE deleted >= 0 AND grp = 1 ORDER BY name ASC;")
+          .c_str(),
+      -1, &read, nullptr);
+  std::vector<std::vector<std::string>> rows;
+  while (sqlite3_step(read) == SQLITE_ROW) {
+    std::vector<std::string> row(17);
+    for (int c = 0; c < 17; ++c) {
+      const unsigned char* text = sqlite3_column_text(read, c);
+      if (text != nullptr) row[static_cast<size_t>(c)] = reinterpret_cast<const char*>(text);
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(read);
+
+  filter_csv_times t;
+  auto start = clock_type::now();
+  sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+  sqlite3_stmt* update = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE statuses SET \"select\" = 0 WHERE id = ?;", -1, &update, nullptr);
+  for (int64_t id : marked) {
+    sqlite3_bind_int64(update, 1, id);
+    if (sqlite3_step(update) != SQLITE_DONE) die(sqlite3_errmsg(db));
+    sqlite3_reset(update);
+  }
+  sqlite3_finalize(update);
+  if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+  t.filter_ms = ms_since(start);
+  sqlite3_close(db);
+
+  start = clock_type::now();
+  std::string text = header;
+  for (const auto& row : rows) {
+    text += row[0];
+    for (size_t c = 1; c < row.size(); ++c) {
+      text += " ; ";
+      text += row[c];
+    }
+    text += '\n';
+  }
+  FILE* out = std::fopen(csv_path.c_str(), "wb");
+  if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+      std::fclose(out) != 0)
+    die("cannot write " + csv_path);
+  t.csv_ms = ms_since(start);
+  *csv = std::move(text);
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +444,25 @@ int main(int argc, char** argv) {
     plain_sorted = std::move(names);
   }
   const bool same_order = sm_sorted == plain_sorted;
+
+  // The filter and the export on the window's group.
+  filter_csv_times best_window, best_plain_fc;
+  bool same_csv = true;
+  for (int round = 0; round < kRounds; ++round) {
+    make_database(dm_path, schema);
+    make_database(plain_path, schema);
+    std::string window_csv, plain_csv;
+    const filter_csv_times a = run_window_filter_csv(dm_path, w, folder + "/sm.csv", &window_csv);
+    run_plain_open(plain_path, w, &plain_rows);
+    const filter_csv_times b =
+        run_plain_filter_csv(plain_path, window_csv.substr(0, window_csv.find('\n') + 1),
+                             folder + "/plain.csv", &plain_csv);
+    best_window.filter_ms = std::min(best_window.filter_ms, a.filter_ms);
+    best_window.csv_ms = std::min(best_window.csv_ms, a.csv_ms);
+    best_plain_fc.filter_ms = std::min(best_plain_fc.filter_ms, b.filter_ms);
+    best_plain_fc.csv_ms = std::min(best_plain_fc.csv_ms, b.csv_ms);
+    same_csv = same_csv && window_csv == plain_csv;
+  }
   std::filesystem::remove_all(folder);
 
   std::printf("status database: %d rows created, %d marked missing (best of %d rounds)\n",
@@ -350,6 +492,24 @@ int main(int argc, char** argv) {
   std::printf("  std::stable_sort of the same names:                            %8.1f ms\n",
               best_stable_sort);
   std::printf("  ratio: %.2f (target: within 3)\n", best_sm.sort_ms / best_stable_sort);
+  std::printf("status manager: the filter on over %d marked rows of %d and off again\n", kMissing,
+              kElements);
+  std::printf("  the window's filter switch, on and off:                        %8.1f ms\n",
+              best_window.filter_ms);
+  std::printf("  plain sqlite3 (the same updates, one transaction):             %8.1f ms\n",
+              best_plain_fc.filter_ms);
+  std::printf("  ratio: %.2f (target: within 3)\n",
+              best_window.filter_ms / best_plain_fc.filter_ms);
+  std::printf("status manager: the CSV export of %d rows\n", kElements);
+  std::printf("  the window's export:                                           %8.1f ms\n",
+              best_window.csv_ms);
+  std::printf("  the same bytes written from rows in memory:                    %8.1f ms\n",
+              best_plain_fc.csv_ms);
+  std::printf("  ratio: %.2f (target: within 2)\n", best_window.csv_ms / best_plain_fc.csv_ms);
+  if (!same_csv) {
+    std::printf("  the two CSV files differ\n");
+    return 1;
+  }
   if (!same) {
     std::printf("  the two databases differ\n");
     return 1;

@@ -4,7 +4,12 @@
 // host calls the model sees.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -365,6 +370,207 @@ TEST_F(SmRemoveTest, NothingToRemoveOnAnEmptyView) {
   EXPECT_TRUE(fake.boxes.empty());
   EXPECT_TRUE(undo_stack().empty());
   EXPECT_EQ(raw->value("SELECT count(*) FROM statuses WHERE deleted <> 0"), "0");
+}
+
+// ---- find, filter, model colours, export
+// ---------------------------------------------------------
+
+class SmFindTest : public SmEditTest {
+ protected:
+  void click_row(int recno, winsys::key_modifiers mods = 0) {
+    const ui::TRect r = frm->sm_dbg->CellRect(0, recno);
+    ASSERT_FALSE(r.Empty());
+    ASSERT_EQ(winsys::Click(frm->sm_dbg->Handle(), winsys::mouse_button::left, r.left + 5,
+                            r.top + 5, mods),
+              winsys::input_status::ok);
+  }
+  std::string marked() {
+    return raw->value(
+        "SELECT group_concat(guid) FROM (SELECT guid FROM statuses "
+        "WHERE \"select\" <> 0 ORDER BY guid)");
+  }
+};
+
+TEST_F(SmFindTest, TheFilterMarksTheHighlightedRowsAndSwitchingItOffUnmarksThemAll) {
+  focus_cell(2, 2);
+  ASSERT_EQ(winsys::TypeText(frm->sm_dbg->Handle(), u"x"), winsys::input_status::ok);
+  key(frm->sm_dbg, winsys::VK_RETURN);
+  ASSERT_EQ(undo_stack().size(), 1u);
+  click_row(1, winsys::MK_CONTROL);
+  click_row(3, winsys::MK_CONTROL);
+  ASSERT_EQ(frm->sm_dbg->SelectedRows().Count(), 2);
+  q->SetRecNo(2);
+
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  EXPECT_EQ(marked(), "w-1,w-2");
+  EXPECT_EQ(q->RecordCount(), 2);
+  EXPECT_EQ(shown_names(), (Strings{"Wall A", "Wall C"}));
+  EXPECT_EQ(frm->sm_dbg->SelectedRows().Count(), 0);
+  EXPECT_EQ(n(frm->l_rec->Caption()), "2 / 2") << "on the last row marked";
+  EXPECT_TRUE(undo_stack().empty());
+  EXPECT_FALSE(frm->sm_undo->Enabled());
+
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  EXPECT_EQ(marked(), "~");
+  EXPECT_FALSE(q->Filtered());
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(q->RecNo(), 2) << "back at the remembered record";
+  EXPECT_EQ(n(frm->l_rec->Caption()), "2 / 3");
+}
+
+TEST_F(SmFindTest, TheHostSelectionMarksRowsOnlyWhileShownInFindMode) {
+  fake.selection = {23, 21};
+  frm->sync_model_selection();
+  EXPECT_EQ(marked(), "~") << "find mode off";
+
+  ASSERT_TRUE(frm->sm_fnd->Execute());
+  ASSERT_TRUE(frm->sm_fnd->Checked());
+  frm->sync_model_selection();
+  EXPECT_EQ(marked(), "w-1,w-3");
+  EXPECT_EQ(frm->sm_dbg->SelectedRows().Count(), 2) << "highlighted while the filter is off";
+
+  fake.selection = {22};
+  frm->Close();
+  frm->sync_model_selection();
+  EXPECT_EQ(marked(), "w-1,w-3") << "the window is hidden";
+
+  frm->Show();
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  fake.selection = {21, 22};
+  frm->sync_model_selection();
+  EXPECT_EQ(marked(), "w-1,w-2");
+  EXPECT_EQ(shown_names(), (Strings{"Wall A", "Wall C"}));
+  EXPECT_EQ(frm->sm_dbg->SelectedRows().Count(), 0) << "no highlight under the filter";
+}
+
+TEST_F(SmFindTest, MovesInFindModeSelectTheRowsElementInTheModel) {
+  fake.selection = {21};
+  q->SetRecNo(1);
+  ASSERT_EQ(winsys::Focus(frm->sm_dbg->Handle()), winsys::input_status::ok);
+  fake.clear_calls();
+  key(frm->sm_dbg, winsys::VK_DOWN);
+  EXPECT_TRUE(fake.calls_of({"select", "invalidate"}).empty()) << "find mode off";
+
+  ASSERT_TRUE(frm->sm_fnd->Execute());
+  struct move_t {
+    const char* what;
+    std::function<void()> move;
+    Strings calls;
+  };
+  const std::vector<move_t> moves = {
+      {"Down",
+       [&] { key(frm->sm_dbg, winsys::VK_DOWN); },  // Wall C
+       {"select(21,0)", "invalidate()", "select(21,1)", "invalidate()"}},
+      {"Shift+Up",
+       [&] { key(frm->sm_dbg, winsys::VK_UP, winsys::MK_SHIFT); },  // Wall B
+       {"select(23,1)", "invalidate()"}},
+      {"Left", [&] { key(frm->sm_dbg, winsys::VK_LEFT); }, {}},
+      {"click",
+       [&] { click_row(1); },  // Wall A
+       {"select(21,0)", "invalidate()", "select(22,1)", "invalidate()"}},
+      {"Ctrl+click", [&] { click_row(3, winsys::MK_CONTROL); }, {"select(21,1)", "invalidate()"}},
+      {"find off", [&] { ASSERT_TRUE(frm->sm_fnd->Execute()); }, {"select(21,0)", "invalidate()"}},
+      {"Down without find", [&] { key(frm->sm_dbg, winsys::VK_DOWN); }, {}},
+  };
+  for (const move_t& m : moves) {
+    fake.clear_calls();
+    m.move();
+    EXPECT_EQ(fake.calls_of({"select", "invalidate"}), m.calls) << m.what;
+  }
+}
+
+TEST_F(SmFindTest, DrawingColoursEachDatedRowsElementOnceAndKeepsTheRecord) {
+  raw->exec(
+      "UPDATE statuses SET st01_date = '2024.05.01' WHERE guid = 'w-2';"
+      "UPDATE statuses SET st01_date = '2024.05.01', st02_date = '2024.06.01' WHERE guid = 'w-1';"
+      "UPDATE statuses SET st01_date = '2024.08.01' WHERE guid = 'w-3';"
+      "INSERT INTO statuses (grp, tpl, guid, name, st01_date) "
+      "VALUES (1, 1, 'w-9', 'Wall D', '2024.05.01');");
+  q->Refresh();
+  q->SetRecNo(2);
+  fake.clear_calls();
+  ASSERT_TRUE(frm->sm_drw->Execute());
+  EXPECT_EQ(fake.calls_of({"set_object_color", "invalidate"}),
+            (Strings{"set_object_color(22,ff0000ff,0)", "set_object_color(21,ff00ff00,0)",
+                     "invalidate()"}));
+  EXPECT_EQ(q->RecNo(), 2);
+}
+
+class SmExportTest : public SmFindTest {
+ protected:
+  std::string read(const std::string& name) {
+    std::ifstream in(dir.native(name), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  bool export_to(const std::string& name) {
+    fake.save_answers.push_back(dir.path(name));
+    return frm->sm_csv->Execute();
+  }
+};
+
+TEST_F(SmExportTest, TheShownRowsAndColumnsAsUtf8Lines) {
+  raw->exec(
+      "UPDATE statuses SET st01_date = '2024.05.01', st01_oper = 'Анна', st02_cont = NULL "
+      "WHERE guid = 'w-2';"
+      "UPDATE statuses SET name = 'Стена' WHERE guid = 'w-3';");
+  q->Refresh();
+  const char* saved_locale = std::setlocale(LC_ALL, nullptr);
+  const std::string locale_before = saved_locale != nullptr ? saved_locale : "";
+  ASSERT_TRUE(export_to("all.csv"));
+  EXPECT_EQ(fake.calls_of({"set_save_dialog_params", "set_save_dialog_default_extension"}),
+            (Strings{"set_save_dialog_params(CSV Files|*.csv,,statuses)",
+                     "set_save_dialog_default_extension(CSV Files|*.csv)"}));
+  const std::string header =
+      "<sts.name> ; Planned:<sts.date> ; Planned:<sts.oper> ; Planned:<sts.cont> ; "
+      "Planned:<sts.subc> ; Done:<sts.date> ; Done:<sts.oper> ; Done:<sts.cont> ; "
+      "Done:<sts.subc>\n";
+  EXPECT_EQ(read("all.csv"), header +
+                                 "Wall A ; 2024.05.01 ; \xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 ;  ;  ;  "
+                                 ";  ;  ; \n"
+                                 "Wall C ;  ;  ;  ;  ;  ;  ;  ; \n"
+                                 "\xd0\xa1\xd1\x82\xd0\xb5\xd0\xbd\xd0\xb0 ;  ;  ;  ;  ;  ;  ;  "
+                                 "; \n");
+  EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), locale_before);
+
+  // A hidden column leaves every line; the filter leaves the unmarked rows out.
+  ASSERT_TRUE(frm->sg_pm->Choose(0, 0, u"mi_0/si_0_1"));
+  raw->exec("UPDATE statuses SET \"select\" = 1 WHERE guid = 'w-2'");
+  q->Refresh();
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  ASSERT_TRUE(export_to("marked.csv"));
+  EXPECT_EQ(read("marked.csv"),
+            "<sts.name> ; Planned:<sts.date> ; Planned:<sts.cont> ; Planned:<sts.subc> ; "
+            "Done:<sts.date> ; Done:<sts.oper> ; Done:<sts.cont> ; Done:<sts.subc>\n"
+            "Wall A ; 2024.05.01 ;  ;  ;  ;  ;  ; \n");
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
+TEST_F(SmExportTest, NoTemplateWritesNoFileAndAFailedWriteLeavesNothing) {
+  // A cancelled dialog writes nothing.
+  ASSERT_TRUE(frm->sm_csv->Execute());
+  // An unwritable target: the box names it, and no file is left in the folder.
+  std::filesystem::create_directory(dir.native("taken"));
+  ASSERT_TRUE(export_to("taken"));
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(fake.boxes[0].flags, 16u);
+  EXPECT_EQ(n(fake.boxes[0].text), "<trelvane.filecantsave>" + n(dir.path("taken")));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.native("")))
+    if (e.is_regular_file() && e.path().extension() != ".sdb") ++files;
+  EXPECT_EQ(files, 0u);
+
+  // Rows whose template is not listed: the dialog shows, no file is made.
+  core.templates.erase(core.templates.begin());
+  frm->Close();
+  frm->Show();
+  ASSERT_EQ(winsys::ChooseItem(frm->cb_grp->Handle(), 0), winsys::input_status::ok);
+  ASSERT_EQ(frm->shown_template_id(), 0);
+  fake.clear_calls();
+  ASSERT_TRUE(export_to("none.csv"));
+  EXPECT_EQ(fake.calls_of({"save_dialog"}).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.native("none.csv")));
 }
 
 }  // namespace
