@@ -513,6 +513,13 @@ void TCustomGrid::Paint(TCanvas& canvas) {
       y += row_extent(r);
     }
   };
+  // With whole-row selection the selected rows are highlighted across every scrollable column,
+  // whatever columns the selection was given.
+  TGridRect sel = selection_;
+  if (Options & goRowSelect) {
+    sel.Left = fixed_cols_;
+    sel.Right = col_count_ - 1;
+  }
   rows_in_view([&](int r, int y) {
     int x = 0;
     auto cell = [&](int c) {
@@ -521,8 +528,7 @@ void TCustomGrid::Paint(TCanvas& canvas) {
       TGridDrawState state = 0;
       if (fixed) state |= gdFixed;
       if (!fixed) {
-        const bool in_sel = c >= selection_.Left && c <= selection_.Right && r >= selection_.Top &&
-                            r <= selection_.Bottom;
+        const bool in_sel = c >= sel.Left && c <= sel.Right && r >= sel.Top && r <= sel.Bottom;
         if (in_sel) state |= gdSelected;
         if ((Options & goRowSelect) && r == row_) state |= gdRowSelected;
         if (c == col_ && r == row_) state |= gdFocused;

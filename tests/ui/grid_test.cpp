@@ -133,6 +133,50 @@ TEST_F(GridTest, HighlightedAndCurrentAreSeparateFlags) {
   }
 }
 
+TEST_F(GridTest, RowSelectionHighlightsEveryScrollableCellOfTheSelectedRows) {
+  struct Case {
+    const char* name;
+    int fixed_cols;
+    bool set_selection;  // false: the selection the grid starts with
+  };
+  const Case cases[] = {
+      {"a fixed column, rows chosen from code", 1, true},
+      {"no fixed column, rows chosen from code", 0, true},
+      {"no fixed column, the first row as built", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* g = new TStringGrid(form);
+    g->SetParent(form);
+    g->SetBounds(0, 0, 300, 100);
+    g->SetDefaultColWidth(40);
+    g->SetColCount(4);
+    g->SetRowCount(5);
+    g->SetFixedCols(c.fixed_cols);
+    g->Options |= goRowSelect | goRangeSelect;
+    const int top = c.set_selection ? 2 : 1;
+    const int bottom = c.set_selection ? 3 : 1;
+    // Only the row numbers are given, as a caller that keeps the columns does.
+    if (c.set_selection) g->SetSelection({1, top, 1, bottom});
+    std::string highlighted;
+    g->OnDrawCell = [&](TObject*, int col, int row, TRect, TGridDrawState s) {
+      if (s & gdSelected) highlighted += std::to_string(col) + "," + std::to_string(row) + " ";
+    };
+    g->PaintNow();
+    std::string expected;
+    for (int row = top; row <= bottom; ++row)
+      for (int col = c.fixed_cols; col < 4; ++col)
+        expected += std::to_string(col) + "," + std::to_string(row) + " ";
+    EXPECT_EQ(highlighted, expected);
+    // The default drawing fills them with the highlight colour.
+    int filled = 0;
+    for (const canvas_op& op : g->Canvas().Ops())
+      if (op.kind == canvas_op_kind::text && op.font.Color == clHighlightText) ++filled;
+    EXPECT_EQ(filled, (bottom - top + 1) * (4 - c.fixed_cols));
+    delete g;
+  }
+}
+
 TEST_F(GridTest, TheInPlaceEditorStartsWithTheFirstKeyAndEndsByEnterEscOrAMove) {
   grid->Options |= goEditing;
   grid->SetCells(1, 1, u"old");
