@@ -1,9 +1,11 @@
 // The core object: construction, the data folder, emptying the groups, closing the database.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "kq_core/kq_core.h"
 #include "support/fake_host.h"
@@ -85,7 +87,8 @@ class DataFolderTest : public ::testing::Test {
     std::ofstream(path) << body;
     setenv("KQ_REGISTRY", path.c_str(), 1);
   }
-  std::string path = ::testing::TempDir() + "kq_core_registry.txt";
+  // One file per process: ctest runs the tests of this fixture side by side.
+  std::string path = ::testing::TempDir() + "kq_core_registry_" + std::to_string(getpid()) + ".txt";
 };
 
 TEST_F(DataFolderTest, InstallLocationFollowedByTheDataFolder) {
