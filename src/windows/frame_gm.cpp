@@ -7,6 +7,7 @@
 #include "kq_core/report.h"
 #include "windows/gm_icons.h"
 #include "windows/gm_sort.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -23,12 +24,8 @@ Tframe_gm::Tframe_gm(ui::TComponent* owner) : ui::TFrame(owner) {
   row = 0;
   ascending = {true, false, false, false};
   sort_column = 0;
-  kept_height = Height();
   // Collapsed: only the header bar shows.
-  SetHeight(p_top->Height());
-  sb_exp->SetVisible(true);
-  sb_clp->SetVisible(false);
-  p_main->SetVisible(false);
+  kept_height = fold_frame(fold_parts());
   expanded = false;
 }
 
@@ -44,24 +41,16 @@ void Tframe_gm::build_components() {
   SetAlign(ui::TAlign::alBottom);
   OnResize = [this](ui::TObject* s) { FrameConstrainedResize(s); };
 
-  gm_il = new ui::TImageList(this);
-  gm_il->SetName(u"gm_il");
-  for (const icon_rows_t& icon : frame_gm_icons())
-    gm_il->Add(ui::image_from_rows(icon.rows, icon.color));
+  gm_il = make_image_list(this, u"gm_il", frame_gm_icons());
 
   gm_al = new ui::TActionList(this);
   gm_al->SetName(u"gm_al");
   gm_al->Images = gm_il;
   const auto action = [this](const char16_t* name, int image, bool enabled,
                              void (Tframe_gm::*handler)(ui::TObject*)) {
-    auto* a = new ui::TAction(this);
-    a->SetName(name);
-    a->SetCaption(name);
-    a->ImageIndex = image;
-    a->SetEnabled(enabled);
-    a->SetActionList(gm_al);
-    if (handler != nullptr) a->OnExecute = [this, handler](ui::TObject* s) { (this->*handler)(s); };
-    return a;
+    ui::TNotifyEvent on_execute;
+    if (handler != nullptr) on_execute = [this, handler](ui::TObject* s) { (this->*handler)(s); };
+    return make_action(this, gm_al, name, image, enabled, std::move(on_execute));
   };
   gm_exp = action(u"gm_exp", 3, true, &Tframe_gm::gm_expExecute);
   gm_clp = action(u"gm_clp", 1, true, &Tframe_gm::gm_clpExecute);
@@ -75,16 +64,11 @@ void Tframe_gm::build_components() {
   gi_pm = new ui::TPopupMenu(this);
   gi_pm->SetName(u"gi_pm");
   gi_pm->Images = gm_il;
-  const std::pair<const char16_t*, ui::TAction*> items[] = {{u"mi_gi_fnd", gi_fnd},
-                                                            {u"mi_gi_add", gi_add},
-                                                            {u"mi_gi_qms", gi_qms},
-                                                            {u"mi_gi_rmv", gi_rmv}};
-  for (const auto& [name, a] : items) {
-    auto* item = new ui::TMenuItem(this);
-    item->SetName(name);
-    item->SetAction(a);
-    gi_pm->Items().Add(item);
-  }
+  add_menu_items(this, gi_pm,
+                 {{u"mi_gi_fnd", gi_fnd},
+                  {u"mi_gi_add", gi_add},
+                  {u"mi_gi_qms", gi_qms},
+                  {u"mi_gi_rmv", gi_rmv}});
 
   p_top = new ui::TPanel(this);
   p_top->SetName(u"p_top");
@@ -390,23 +374,20 @@ void Tframe_gm::send(winsys::UINT message, int32_t wparam, int32_t lparam) const
                        static_cast<winsys::LPARAM>(lparam));
 }
 
+frame_fold_t Tframe_gm::fold_parts() {
+  return {this, p_top, sb_exp, sb_clp, p_main};
+}
+
 void Tframe_gm::expand() {
   if (expanded) return;
-  SetHeight(kept_height);
-  sb_exp->SetVisible(false);
-  sb_clp->SetVisible(true);
-  p_main->SetVisible(true);
+  unfold_frame(fold_parts(), kept_height);
   expanded = true;
   set_column_widths();
 }
 
 void Tframe_gm::collapse() {
   if (!expanded) return;
-  kept_height = Height();
-  SetHeight(p_top->Height());
-  sb_exp->SetVisible(true);
-  sb_clp->SetVisible(false);
-  p_main->SetVisible(false);
+  kept_height = fold_frame(fold_parts());
   expanded = false;
 }
 

@@ -39,6 +39,8 @@ inline constexpr winsys::UINT WM_GM_ITEMS_ADDED = winsys::WM_USER + 5;
 inline constexpr winsys::UINT WM_GM_REFRESH_GROUP = winsys::WM_USER + 100;
 inline constexpr winsys::UINT WM_GM_REFRESH_ALL = winsys::WM_USER + 101;
 
+struct frame_fold_t;
+
 class Tframe_gm : public ui::TFrame {
  public:
   // Built collapsed, bound to nothing until init.
@@ -121,6 +123,8 @@ class Tframe_gm : public ui::TFrame {
   std::u16string ClassName() const override { return u"Tframe_gm"; }
 
  private:
+  // The header bar, its expand and collapse buttons and the body, for folding.
+  frame_fold_t fold_parts();
   void build_components();
   void place_bar_controls();
   // The number of elements the grid lists (its rows below the header).

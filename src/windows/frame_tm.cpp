@@ -6,6 +6,7 @@
 #include "host/host_functions.h"
 #include "kq_core/report.h"
 #include "windows/tm_icons.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -39,24 +40,15 @@ void Tframe_tm::build_components() {
   Margins = {0, 2, 0, 0};
   OnResize = [this](ui::TObject* s) { FrameConstrainedResize(s); };
 
-  tm_il = new ui::TImageList(this);
-  tm_il->SetName(u"tm_il");
-  for (const icon_rows_t& icon : frame_tm_icons())
-    tm_il->Add(ui::image_from_rows(icon.rows, icon.color));
+  tm_il = make_image_list(this, u"tm_il", frame_tm_icons());
 
   tm_al = new ui::TActionList(this);
   tm_al->SetName(u"tm_al");
   tm_al->Images = tm_il;
   const auto action = [this](const char16_t* name, int image, bool enabled,
                              void (Tframe_tm::*handler)(ui::TObject*)) {
-    auto* a = new ui::TAction(this);
-    a->SetName(name);
-    a->SetCaption(name);
-    a->ImageIndex = image;
-    a->SetEnabled(enabled);
-    a->SetActionList(tm_al);
-    a->OnExecute = [this, handler](ui::TObject* s) { (this->*handler)(s); };
-    return a;
+    return make_action(this, tm_al, name, image, enabled,
+                       [this, handler](ui::TObject* s) { (this->*handler)(s); });
   };
   tm_exp = action(u"tm_exp", 1, true, &Tframe_tm::tm_expExecute);
   tm_clp = action(u"tm_clp", 0, true, &Tframe_tm::tm_clpExecute);
@@ -70,16 +62,11 @@ void Tframe_tm::build_components() {
   ti_pm = new ui::TPopupMenu(this);
   ti_pm->SetName(u"ti_pm");
   ti_pm->Images = tm_il;
-  const std::pair<const char16_t*, ui::TAction*> items[] = {{u"mi_ti_add", ti_add},
-                                                            {u"mi_ti_rmv", ti_rmv},
-                                                            {u"tiupcaption1", ti_up},
-                                                            {u"tidowncaption1", ti_down}};
-  for (const auto& [name, a] : items) {
-    auto* item = new ui::TMenuItem(this);
-    item->SetName(name);
-    item->SetAction(a);
-    ti_pm->Items().Add(item);
-  }
+  add_menu_items(this, ti_pm,
+                 {{u"mi_ti_add", ti_add},
+                  {u"mi_ti_rmv", ti_rmv},
+                  {u"tiupcaption1", ti_up},
+                  {u"tidowncaption1", ti_down}});
 
   ti_cd = new ui::TColorDialog(this);
   ti_cd->SetName(u"ti_cd");
@@ -336,23 +323,20 @@ void Tframe_tm::commit_pending_edit() {
   show_state();
 }
 
+frame_fold_t Tframe_tm::fold_parts() {
+  return {this, p_top, sb_exp, sb_clp, p_main};
+}
+
 void Tframe_tm::expand() {
   if (expanded) return;
-  SetHeight(kept_height);
-  sb_exp->SetVisible(false);
-  sb_clp->SetVisible(true);
-  p_main->SetVisible(true);
+  unfold_frame(fold_parts(), kept_height);
   expanded = true;
   set_column_widths();
 }
 
 void Tframe_tm::collapse() {
   if (!expanded) return;
-  kept_height = Height();
-  SetHeight(p_top->Height());
-  sb_exp->SetVisible(true);
-  sb_clp->SetVisible(false);
-  p_main->SetVisible(false);
+  kept_height = fold_frame(fold_parts());
   expanded = false;
 }
 

@@ -37,6 +37,8 @@ class tm_status_grid : public ui::TStringGrid {
   void SetEditText(int col, int row, const std::u16string& text) override;
 };
 
+struct frame_fold_t;
+
 class Tframe_tm : public ui::TFrame {
  public:
   // Built collapsed, bound to nothing until init.
@@ -120,6 +122,8 @@ class Tframe_tm : public ui::TFrame {
   std::u16string ClassName() const override { return u"Tframe_tm"; }
 
  private:
+  // The header bar, its expand and collapse buttons and the body, for folding.
+  frame_fold_t fold_parts();
   void build_components();
   void place_bar_controls();
   // Shows the editor's state: the grid's rows, texts, selection and editing mode, l_rec, the

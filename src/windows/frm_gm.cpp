@@ -3,6 +3,7 @@
 #include "host/host_functions.h"
 #include "kq_core/report.h"
 #include "windows/gm_icons.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -36,24 +37,15 @@ void Tfrm_gm::build_components() {
   OnShow = [this](ui::TObject* s) { FormShow(s); };
   OnClose = [this](ui::TObject* s, ui::TCloseAction& a) { FormClose(s, a); };
 
-  gm_il = new ui::TImageList(this);
-  gm_il->SetName(u"gm_il");
-  for (const icon_rows_t& icon : frm_gm_icons())
-    gm_il->Add(ui::image_from_rows(icon.rows, icon.color));
+  gm_il = make_image_list(this, u"gm_il", frm_gm_icons());
 
   gm_al = new ui::TActionList(this);
   gm_al->SetName(u"gm_al");
   gm_al->Images = gm_il;
   const auto action = [this](const char16_t* name, int image, bool enabled,
                              void (Tfrm_gm::*handler)(ui::TObject*)) {
-    auto* a = new ui::TAction(this);
-    a->SetName(name);
-    a->SetCaption(name);
-    a->ImageIndex = image;
-    a->SetEnabled(enabled);
-    a->SetActionList(gm_al);
-    a->OnExecute = [this, handler](ui::TObject* s) { (this->*handler)(s); };
-    return a;
+    return make_action(this, gm_al, name, image, enabled,
+                       [this, handler](ui::TObject* s) { (this->*handler)(s); });
   };
   gm_add = action(u"gm_add", 2, true, &Tfrm_gm::gm_addExecute);
   gm_imp = action(u"gm_imp", 0, true, &Tfrm_gm::gm_impExecute);
@@ -64,51 +56,25 @@ void Tfrm_gm::build_components() {
   gm_pm = new ui::TPopupMenu(this);
   gm_pm->SetName(u"gm_pm");
   gm_pm->Images = gm_il;
-  const std::pair<const char16_t*, ui::TAction*> items[] = {
-      {u"mi_gm_load", gm_imp},     {u"mi_gm_crte", gm_exp}, {u"mi_sep1", nullptr},
-      {u"mi_gm_add", gm_add},      {u"mi_sep3", nullptr},   {u"gmundocaption1", gm_undo},
-      {u"gmredocaption1", gm_redo}};
-  for (const auto& [name, a] : items) {
-    auto* item = new ui::TMenuItem(this);
-    item->SetName(name);
-    if (a != nullptr)
-      item->SetAction(a);
-    else
-      item->Caption = u"-";
-    gm_pm->Items().Add(item);
-  }
+  add_menu_items(this, gm_pm,
+                 {{u"mi_gm_load", gm_imp},
+                  {u"mi_gm_crte", gm_exp},
+                  {u"mi_sep1", nullptr},
+                  {u"mi_gm_add", gm_add},
+                  {u"mi_sep3", nullptr},
+                  {u"gmundocaption1", gm_undo},
+                  {u"gmredocaption1", gm_redo}});
 
-  gm_tb = new ui::TToolBar(this);
-  gm_tb->SetName(u"gm_tb");
-  gm_tb->SetParent(this);
-  gm_tb->SetAlign(ui::TAlign::alTop);
-  gm_tb->AlignWithMargins = true;
-  gm_tb->Margins = {2, 2, 2, 2};
-  gm_tb->SetHeight(22);
-  gm_tb->Images = gm_il;
-  gm_tb->PopupMenu = gm_pm;
-  gm_tb->ShowHint = true;
-  const std::pair<const char16_t*, ui::TAction*> buttons[] = {
-      {u"tb_imp", gm_imp},   {u"tb_exp", gm_exp},   {u"tb_sep1", nullptr}, {u"tb_add", gm_add},
-      {u"tb_sep2", nullptr}, {u"tb_undo", gm_undo}, {u"tb_redo", gm_redo}};
-  for (const auto& [name, a] : buttons) {
-    auto* b = new ui::TToolButton(this);
-    b->SetName(name);
-    b->SetParent(gm_tb);
-    if (a != nullptr) {
-      b->SetAction(a);
-    } else {
-      b->Style = ui::TToolButtonStyle::tbsSeparator;
-      b->SetWidth(8);
-    }
-  }
-  gm_tb->ArrangeButtons();
+  gm_tb = make_list_toolbar(this, u"gm_tb", gm_il, gm_pm,
+                            {{u"tb_imp", gm_imp},
+                             {u"tb_exp", gm_exp},
+                             {u"tb_sep1", nullptr},
+                             {u"tb_add", gm_add},
+                             {u"tb_sep2", nullptr},
+                             {u"tb_undo", gm_undo},
+                             {u"tb_redo", gm_redo}});
 
-  sb_main = new ui::TScrollBox(this);
-  sb_main->SetName(u"sb_main");
-  sb_main->SetParent(this);
-  sb_main->SetAlign(ui::TAlign::alClient);
-  sb_main->PopupMenu = gm_pm;
+  sb_main = make_frame_box(this, gm_pm);
 }
 
 void Tfrm_gm::update_export() {
@@ -123,26 +89,16 @@ void Tfrm_gm::update_history_actions() {
 void Tfrm_gm::FormShow(ui::TObject*) {
   host_api_t* api = core->api;
   if (rebuild) {
-    SetWidth(600);
-    SetHeight(600);
-    RECT r{};
-    host::get_view_rect(api, &r);
-    SetLeft((r.left + r.right - Width()) / 2);
-    SetTop(r.top);
+    place_over_view(this, api);
     SetCaption(kq::text(api, "gm_frm.caption"));
-    const std::pair<ui::TAction*, const char*> keys[] = {{gm_add, "gm_add"},
-                                                         {gm_imp, "gm_imp"},
-                                                         {gm_exp, "gm_xpr"},
-                                                         {gm_undo, "gm_undo"},
-                                                         {gm_redo, "gm_redo"}};
-    for (const auto& [a, key] : keys) {
-      a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
-      a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
-    }
+    set_action_texts(api, {{gm_add, "gm_add"},
+                           {gm_imp, "gm_imp"},
+                           {gm_exp, "gm_xpr"},
+                           {gm_undo, "gm_undo"},
+                           {gm_redo, "gm_redo"}});
     create_frames();
     rebuild = false;
-    SetCaption(Caption() + u" - " +
-               kq::text(api, core->admin_mode != 0 ? "trelvane.admin" : "trelvane.user"));
+    append_mode_to_caption(this, *core);
   }
   gm_add->SetEnabled(core->admin_mode != 0);
   gm_imp->SetEnabled(core->db_open == 0);
@@ -152,11 +108,7 @@ void Tfrm_gm::FormShow(ui::TObject*) {
 }
 
 void Tfrm_gm::apply_colors() {
-  host_api_t* api = core->api;
-  Color = static_cast<ui::TColor>(host::get_gui_color(api, 5));
-  gm_tb->Color = static_cast<ui::TColor>(host::get_gui_color(api, 5));
-  sb_main->Color = static_cast<ui::TColor>(host::get_gui_color(api, 4));
-  Invalidate();
+  apply_list_window_colors(this, gm_tb, sb_main, core->api);
 }
 
 void Tfrm_gm::FormClose(ui::TObject* sender, ui::TCloseAction& action) {

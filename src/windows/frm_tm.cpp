@@ -6,6 +6,7 @@
 #include "host/host_functions.h"
 #include "kq_core/report.h"
 #include "windows/tm_icons.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -38,25 +39,17 @@ void Tfrm_tm::build_components() {
   OnShow = [this](ui::TObject* s) { FormShow(s); };
   OnClose = [this](ui::TObject* s, ui::TCloseAction& a) { FormClose(s, a); };
 
-  tm_il = new ui::TImageList(this);
-  tm_il->SetName(u"tm_il");
-  for (const icon_rows_t& icon : frm_tm_icons())
-    tm_il->Add(ui::image_from_rows(icon.rows, icon.color));
+  tm_il = make_image_list(this, u"tm_il", frm_tm_icons());
 
   tm_al = new ui::TActionList(this);
   tm_al->SetName(u"tm_al");
   tm_al->Images = tm_il;
   const auto action = [this](const char16_t* name, int image, bool enabled,
                              void (Tfrm_tm::*handler)(ui::TObject*)) {
-    auto* a = new ui::TAction(this);
-    a->SetName(name);
-    a->SetCaption(name);
-    a->ImageIndex = image;
-    a->SetEnabled(enabled);
-    a->SetActionList(tm_al);
-    a->OnExecute = [this, handler](ui::TObject* s) { (this->*handler)(s); };
-    return a;
+    return make_action(this, tm_al, name, image, enabled,
+                       [this, handler](ui::TObject* s) { (this->*handler)(s); });
   };
+  // The templates window's pictures put undo before redo.
   tm_add = action(u"tm_add", 2, true, &Tfrm_tm::tm_addExecute);
   tm_imp = action(u"tm_imp", 0, true, &Tfrm_tm::tm_impExecute);
   tm_exp = action(u"tm_exp", 1, true, &Tfrm_tm::tm_expExecute);
@@ -66,52 +59,26 @@ void Tfrm_tm::build_components() {
   tm_pm = new ui::TPopupMenu(this);
   tm_pm->SetName(u"tm_pm");
   tm_pm->Images = tm_il;
-  const std::pair<const char16_t*, ui::TAction*> items[] = {
-      {u"mi_tm_load", tm_imp}, {u"mi_tm_crte", tm_exp}, {u"mi_sep1", nullptr},
-      {u"mi_tm_add", tm_add},  {u"mi_sep3", nullptr},   {u"mi_tm_undo", tm_undo},
-      {u"mi_tm_redo", tm_redo}};
-  for (const auto& [name, a] : items) {
-    auto* item = new ui::TMenuItem(this);
-    item->SetName(name);
-    if (a != nullptr)
-      item->SetAction(a);
-    else
-      item->Caption = u"-";
-    tm_pm->Items().Add(item);
-  }
+  add_menu_items(this, tm_pm,
+                 {{u"mi_tm_load", tm_imp},
+                  {u"mi_tm_crte", tm_exp},
+                  {u"mi_sep1", nullptr},
+                  {u"mi_tm_add", tm_add},
+                  {u"mi_sep3", nullptr},
+                  {u"mi_tm_undo", tm_undo},
+                  {u"mi_tm_redo", tm_redo}});
 
-  tm_tb = new ui::TToolBar(this);
-  tm_tb->SetName(u"tm_tb");
-  tm_tb->SetParent(this);
-  tm_tb->SetAlign(ui::TAlign::alTop);
-  tm_tb->AlignWithMargins = true;
-  tm_tb->Margins = {2, 2, 2, 2};
-  tm_tb->SetHeight(22);
-  tm_tb->Images = tm_il;
-  tm_tb->PopupMenu = tm_pm;
-  tm_tb->ShowHint = true;
-  const std::pair<const char16_t*, ui::TAction*> buttons[] = {
-      {u"tb_imp", tm_imp},   {u"tb_exp", tm_exp},   {u"tb_sep1", nullptr}, {u"tb_add", tm_add},
-      {u"tb_sep2", nullptr}, {u"tb_undo", tm_undo}, {u"tb_redo", tm_redo}};
-  for (const auto& [name, a] : buttons) {
-    auto* b = new ui::TToolButton(this);
-    b->SetName(name);
-    b->SetParent(tm_tb);
-    if (a != nullptr) {
-      b->SetAction(a);
-    } else {
-      b->Style = ui::TToolButtonStyle::tbsSeparator;
-      b->SetWidth(8);
-    }
-  }
-  tm_tb->ArrangeButtons();
+  tm_tb = make_list_toolbar(this, u"tm_tb", tm_il, tm_pm,
+                            {{u"tb_imp", tm_imp},
+                             {u"tb_exp", tm_exp},
+                             {u"tb_sep1", nullptr},
+                             {u"tb_add", tm_add},
+                             {u"tb_sep2", nullptr},
+                             {u"tb_undo", tm_undo},
+                             {u"tb_redo", tm_redo}});
 
-  sb_main = new ui::TScrollBox(this);
-  sb_main->SetName(u"sb_main");
-  sb_main->SetParent(this);
-  sb_main->SetAlign(ui::TAlign::alClient);
+  sb_main = make_frame_box(this, tm_pm);
   sb_main->DoubleBuffered = true;
-  sb_main->PopupMenu = tm_pm;
 }
 
 void Tfrm_tm::update_export() {
@@ -126,29 +93,19 @@ void Tfrm_tm::update_history_actions() {
 void Tfrm_tm::FormShow(ui::TObject*) {
   host_api_t* api = core->api;
   if (rebuild) {
-    SetWidth(600);
-    SetHeight(600);
-    RECT r{};
-    host::get_view_rect(api, &r);
-    SetLeft((r.left + r.right - Width()) / 2);
-    SetTop(r.top);
+    place_over_view(this, api);
     rebuild = true;
     tm_exp->SetEnabled(false);
     frames_.release_all();
     SetCaption(kq::text(api, "tm_frm.caption"));
-    const std::pair<ui::TAction*, const char*> keys[] = {{tm_add, "tm_add"},
-                                                         {tm_imp, "tm_imp"},
-                                                         {tm_exp, "tm_xpr"},
-                                                         {tm_undo, "tm_undo"},
-                                                         {tm_redo, "tm_redo"}};
-    for (const auto& [a, key] : keys) {
-      a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
-      a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
-    }
+    set_action_texts(api, {{tm_add, "tm_add"},
+                           {tm_imp, "tm_imp"},
+                           {tm_exp, "tm_xpr"},
+                           {tm_undo, "tm_undo"},
+                           {tm_redo, "tm_redo"}});
     create_frames();
     rebuild = false;
-    SetCaption(Caption() + u" - " +
-               kq::text(api, core->admin_mode != 0 ? "trelvane.admin" : "trelvane.user"));
+    append_mode_to_caption(this, *core);
   }
   tm_add->SetEnabled(core->admin_mode != 0);
   tm_imp->SetEnabled(core->db_open == 0);
@@ -158,11 +115,7 @@ void Tfrm_tm::FormShow(ui::TObject*) {
 }
 
 void Tfrm_tm::apply_colors() {
-  host_api_t* api = core->api;
-  Color = static_cast<ui::TColor>(host::get_gui_color(api, 5));
-  tm_tb->Color = static_cast<ui::TColor>(host::get_gui_color(api, 5));
-  sb_main->Color = static_cast<ui::TColor>(host::get_gui_color(api, 4));
-  Invalidate();
+  apply_list_window_colors(this, tm_tb, sb_main, core->api);
 }
 
 void Tfrm_tm::FormClose(ui::TObject* sender, ui::TCloseAction& action) {

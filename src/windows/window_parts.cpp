@@ -1,0 +1,121 @@
+#include "windows/window_parts.h"
+
+#include <string>
+#include <utility>
+
+#include "kq_core/report.h"
+
+ui::TImageList* make_image_list(ui::TComponent* owner, const char16_t* name,
+                                const std::vector<icon_rows_t>& icons) {
+  auto* list = new ui::TImageList(owner);
+  list->SetName(name);
+  for (const icon_rows_t& icon : icons) list->Add(ui::image_from_rows(icon.rows, icon.color));
+  return list;
+}
+
+ui::TAction* make_action(ui::TComponent* owner, ui::TActionList* list, const char16_t* name,
+                         int image, bool enabled, ui::TNotifyEvent on_execute) {
+  auto* a = new ui::TAction(owner);
+  a->SetName(name);
+  a->SetCaption(name);
+  a->ImageIndex = image;
+  a->SetEnabled(enabled);
+  a->SetActionList(list);
+  if (on_execute) a->OnExecute = std::move(on_execute);
+  return a;
+}
+
+void add_menu_items(ui::TComponent* owner, ui::TPopupMenu* menu,
+                    std::initializer_list<named_action_t> items) {
+  for (const auto& [name, a] : items) {
+    auto* item = new ui::TMenuItem(owner);
+    item->SetName(name);
+    if (a != nullptr)
+      item->SetAction(a);
+    else
+      item->Caption = u"-";
+    menu->Items().Add(item);
+  }
+}
+
+ui::TToolBar* make_list_toolbar(ui::TForm* form, const char16_t* name, ui::TImageList* images,
+                                ui::TPopupMenu* popup,
+                                std::initializer_list<named_action_t> buttons) {
+  auto* bar = new ui::TToolBar(form);
+  bar->SetName(name);
+  bar->SetParent(form);
+  bar->SetAlign(ui::TAlign::alTop);
+  bar->AlignWithMargins = true;
+  bar->Margins = {2, 2, 2, 2};
+  bar->SetHeight(22);
+  bar->Images = images;
+  bar->PopupMenu = popup;
+  bar->ShowHint = true;
+  for (const auto& [button_name, a] : buttons) {
+    auto* b = new ui::TToolButton(form);
+    b->SetName(button_name);
+    b->SetParent(bar);
+    if (a != nullptr) {
+      b->SetAction(a);
+    } else {
+      b->Style = ui::TToolButtonStyle::tbsSeparator;
+      b->SetWidth(8);
+    }
+  }
+  bar->ArrangeButtons();
+  return bar;
+}
+
+ui::TScrollBox* make_frame_box(ui::TForm* form, ui::TPopupMenu* popup) {
+  auto* box = new ui::TScrollBox(form);
+  box->SetName(u"sb_main");
+  box->SetParent(form);
+  box->SetAlign(ui::TAlign::alClient);
+  box->PopupMenu = popup;
+  return box;
+}
+
+void place_over_view(ui::TForm* form, host_api_t* api) {
+  form->SetWidth(600);
+  form->SetHeight(600);
+  RECT r{};
+  host::get_view_rect(api, &r);
+  form->SetLeft((r.left + r.right - form->Width()) / 2);
+  form->SetTop(r.top);
+}
+
+void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts) {
+  for (const auto& [a, key] : texts) {
+    a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
+    a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
+  }
+}
+
+void append_mode_to_caption(ui::TForm* form, const kq_core_t& core) {
+  form->SetCaption(form->Caption() + u" - " +
+                   kq::text(core.api, core.admin_mode != 0 ? "trelvane.admin" : "trelvane.user"));
+}
+
+void apply_list_window_colors(ui::TForm* form, ui::TToolBar* toolbar, ui::TScrollBox* box,
+                              host_api_t* api) {
+  form->Color = static_cast<ui::TColor>(host::get_gui_color(api, 5));
+  toolbar->Color = static_cast<ui::TColor>(host::get_gui_color(api, 5));
+  box->Color = static_cast<ui::TColor>(host::get_gui_color(api, 4));
+  form->Invalidate();
+}
+
+void unfold_frame(const frame_fold_t& parts, int32_t kept_height) {
+  parts.frame->SetHeight(kept_height);
+  parts.sb_exp->SetVisible(false);
+  parts.sb_clp->SetVisible(true);
+  parts.p_main->SetVisible(true);
+}
+
+int32_t fold_frame(const frame_fold_t& parts) {
+  const int32_t kept_height = parts.frame->Height();
+  parts.frame->SetHeight(parts.p_top->Height());
+  parts.sb_exp->SetVisible(true);
+  parts.sb_clp->SetVisible(false);
+  parts.p_main->SetVisible(false);
+  return kept_height;
+}

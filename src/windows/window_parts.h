@@ -1,0 +1,84 @@
+// Building blocks the list windows (groups, templates) and their editor frames share: the image
+// list drawn from icon rows, actions wired to a handler, popup menus and toolbars built from a
+// table of (name, action) rows, the window's placement over the viewer's view, its texts and
+// colours, and the folding of an editor frame to its header bar.
+//
+// Every control made here is owned by the given owner component; the callers keep the returned
+// pointers as their own named members.
+// Thread: the host's UI thread.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "host/host_functions.h"
+#include "kq_core/kq_core.h"
+#include "ui/actions.h"
+#include "ui/bitmap.h"
+#include "ui/buttons.h"
+#include "ui/extctrls.h"
+#include "ui/form.h"
+#include "ui/menus.h"
+#include "ui/stdctrls.h"
+#include "windows/gm_icons.h"
+
+// One row of a popup menu or toolbar table; no action makes a separator.
+struct named_action_t {
+  const char16_t* name;
+  ui::TAction* action;
+};
+
+// One action's caption and hint, read from the texts "<key>.caption" and "<key>.hint".
+struct action_text_t {
+  ui::TAction* action;
+  const char* key;
+};
+
+// An image list holding the given pictures in order.
+ui::TImageList* make_image_list(ui::TComponent* owner, const char16_t* name,
+                                const std::vector<icon_rows_t>& icons);
+
+// An action of `list` captioned with its name; an empty handler leaves it without one.
+ui::TAction* make_action(ui::TComponent* owner, ui::TActionList* list, const char16_t* name,
+                         int image, bool enabled, ui::TNotifyEvent on_execute);
+
+// Appends one menu item per row; a row without an action becomes a "-" separator.
+void add_menu_items(ui::TComponent* owner, ui::TPopupMenu* menu,
+                    std::initializer_list<named_action_t> items);
+
+// The list window's toolbar along the top of `form`, with one button per row (a row without an
+// action becomes an 8 pixel separator).
+ui::TToolBar* make_list_toolbar(ui::TForm* form, const char16_t* name, ui::TImageList* images,
+                                ui::TPopupMenu* popup,
+                                std::initializer_list<named_action_t> buttons);
+
+// The scroll box filling the rest of the list window, which holds the editor frames.
+ui::TScrollBox* make_frame_box(ui::TForm* form, ui::TPopupMenu* popup);
+
+// Sizes the window 600 x 600 and puts it at the top of the viewer's view, centred across it.
+void place_over_view(ui::TForm* form, host_api_t* api);
+
+void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts);
+
+// Appends " - " and the name of the user's mode (admin or user) to the window's caption.
+void append_mode_to_caption(ui::TForm* form, const kq_core_t& core);
+
+// The viewer's colours for the list window: the form and toolbar in colour 5, the frame box in 4.
+void apply_list_window_colors(ui::TForm* form, ui::TToolBar* toolbar, ui::TScrollBox* box,
+                              host_api_t* api);
+
+// The parts of an editor frame that fold: its header bar, the expand and collapse buttons on it
+// and the body below it.
+struct frame_fold_t {
+  ui::TFrame* frame;
+  ui::TPanel* p_top;
+  ui::TControl* sb_exp;
+  ui::TControl* sb_clp;
+  ui::TPanel* p_main;
+};
+
+// Shows the body again at the height it had when folded.
+void unfold_frame(const frame_fold_t& parts, int32_t kept_height);
+// Keeps the frame's height and shrinks it to its header bar; answers the height kept.
+int32_t fold_frame(const frame_fold_t& parts);
