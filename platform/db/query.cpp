@@ -566,6 +566,20 @@ TValue TFDQuery::field_value(int index) const {
   return row < 0 ? TValue() : store_.value(static_cast<uint32_t>(row), index);
 }
 
+void TFDQuery::append_field_text(int index, platform::ustring& out) const {
+  const bool editing = state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
+  const int64_t row = current_row();
+  if (editing || display_recno_ > 0 || row < 0 || index < 0 || index >= FieldCount()) {
+    out += field_value(index).AsString();
+    return;
+  }
+  const row_store::cell_view cell = store_.cell(static_cast<uint32_t>(row), index);
+  if (cell.kind == TValueKind::vkText)
+    out.append(cell.text);
+  else if (cell.kind != TValueKind::vkNull)
+    out += cell.to_value().AsString();
+}
+
 TValue TFDQuery::field_old_value(int index) const {
   if (!Active() || index < 0 || index >= FieldCount()) return {};
   if (state_ == TDataSetState::dsInsert) return {};

@@ -157,6 +157,9 @@ class TFDQuery : public ui::TComponent, public connection_user {
   void attach_source(TDataSource* source);
   void detach_source(TDataSource* source);
   TValue field_value(int index) const;
+  // Appends the text field `index` gives now (what AsString gives) to `out`; a stored text cell
+  // is appended without a copy of its own. For walks that read many cells.
+  void append_field_text(int index, platform::ustring& out) const;
   TValue field_old_value(int index) const;
   result set_field_value(int index, TValue v);
 

@@ -101,6 +101,30 @@ TEST_F(DbQueryTest, OpenFetchesEveryRowAndTypedFields) {
   EXPECT_TRUE(q.FieldByName(u"name").IsNull());
 }
 
+TEST_F(DbQueryTest, AppendedFieldTextIsWhatAsStringGives) {
+  ASSERT_TRUE(q.Open());
+  // Every column of every row, a pending edit and a display record included.
+  for (q.First(); !q.Eof(); q.Next()) {
+    for (int c = 0; c < q.FieldCount(); ++c) {
+      std::u16string text = u"<";
+      q.append_field_text(c, text);
+      EXPECT_EQ(text, u"<" + q.Fields(c)->AsString()) << q.RecNo() << "," << c;
+    }
+  }
+  q.First();
+  ASSERT_TRUE(q.Edit());
+  ASSERT_TRUE(q.FieldByName(u"name").SetAsString(u"edited"));
+  std::u16string text;
+  q.append_field_text(1, text);
+  EXPECT_EQ(text, u"edited");
+  q.Cancel();
+  q.SetDisplayRecNo(2);
+  text.clear();
+  q.append_field_text(3, text);
+  EXPECT_EQ(text, u"x");
+  q.SetDisplayRecNo(0);
+}
+
 TEST_F(DbQueryTest, CursorFollowsTheClassLibrary) {
   ASSERT_TRUE(q.Open());
   struct Step {
