@@ -289,8 +289,9 @@ struct filter_csv_times {
 // Every tenth row of the group marked, each row's first date set (not timed).
 const char kMarkRows[] =
     "UPDATE statuses SET \"select\" = 1 WHERE id % 10 = 0;"
-    "UPDATE statuses SET st01_date = '2024.05.' || substr('0' || (id % 28 + 1), -2), "
-    "st01_oper = 'Operator ' || (id % 97);";
+    "UPDATE statuses SET st01_date = '2024.05.' || "
+    "substr('0' || (unicode(substr(guid, 5, 1)) % 28 + 1), -2), "
+    "st01_oper = 'Operator ' || unicode(substr(guid, 6, 1));";
 
 // The window on the group: the filter on over the marked rows and off again; then the export.
 filter_csv_times run_window_filter_csv(const std::string& path, const workload& w,
@@ -461,7 +462,16 @@ int main(int argc, char** argv) {
     best_window.csv_ms = std::min(best_window.csv_ms, a.csv_ms);
     best_plain_fc.filter_ms = std::min(best_plain_fc.filter_ms, b.filter_ms);
     best_plain_fc.csv_ms = std::min(best_plain_fc.csv_ms, b.csv_ms);
-    same_csv = same_csv && window_csv == plain_csv;
+    if (window_csv != plain_csv && same_csv) {
+      size_t at = 0;
+      while (at < window_csv.size() && at < plain_csv.size() && window_csv[at] == plain_csv[at])
+        ++at;
+      const size_t line =
+          window_csv.rfind('\n', at) == std::string::npos ? 0 : window_csv.rfind('\n', at) + 1;
+      std::printf("  the CSV files differ at byte %zu:\n  window: %s\n  plain:  %s\n", at,
+                  window_csv.substr(line, 160).c_str(), plain_csv.substr(line, 160).c_str());
+      same_csv = false;
+    }
   }
   std::filesystem::remove_all(folder);
 

@@ -148,14 +148,24 @@ bool Tfrm_sm::write_csv(const ustring& path) {
   }
   text += '\n';
   db::TField& name = q->FieldByName(u"name");
+  // The grid and the counter do not follow each row of the walk; they show where it ends,
+  // after the last row.
+  unhook_query();
+  ds_sm->SetDataSet(nullptr);
+  ustring line;
   for (q->First(); q->Active() && !q->Eof(); q->Next()) {
-    append_utf8(text, name.AsString());
+    line.clear();
+    q->append_field_text(name.Index(), line);
     for (db::TField* field : fields) {
-      text += " ; ";
-      append_utf8(text, field->AsString());
+      line += u" ; ";
+      q->append_field_text(field->Index(), line);
     }
-    text += '\n';
+    line += u'\n';
+    append_utf8(text, line);
   }
+  ds_sm->SetDataSet(q);
+  hook_query();
+  show_record_count();
   // Written whole or not at all: a failure leaves no partial file behind.
   if (platform::write_whole_file(path, text)) return true;
   return kq::report(core->api, "trelvane.error", "trelvane.filecantsave", path, kq::kBoxError);
