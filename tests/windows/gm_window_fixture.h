@@ -11,59 +11,26 @@
 
 #include "core_model/core_model_fixture.h"
 #include "windows/frm_gm.h"
+#include "windows/list_window_fixture.h"
 
 namespace kqtest {
 
+inline bool gm_own_message(winsys::UINT message) {
+  return (message >= WM_GM_GROUP_DELETE && message <= WM_GM_ITEMS_ADDED) ||
+         message == WM_GM_REFRESH_GROUP || message == WM_GM_REFRESH_ALL;
+}
+
 // The groups window with its messages written down as "number(wParam,lParam)" before it
 // handles them.
-class RecordingGm : public Tfrm_gm {
- public:
-  RecordingGm(kq_core_t* core, close_callback_t on_close) : Tfrm_gm(nullptr, core, on_close) {}
-  Lines messages;
+using RecordingGm = RecordingWindow<Tfrm_gm, gm_own_message>;
 
- protected:
-  winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
-                          winsys::LPARAM lparam) override {
-    const bool ours = (message >= WM_GM_GROUP_DELETE && message <= WM_GM_ITEMS_ADDED) ||
-                      message == WM_GM_REFRESH_GROUP || message == WM_GM_REFRESH_ALL;
-    if (ours)
-      messages.push_back(std::to_string(message) + "(" +
-                         std::to_string(static_cast<intptr_t>(wparam)) + "," +
-                         std::to_string(lparam) + ")");
-    return Tfrm_gm::WndProc(message, wparam, lparam);
-  }
-};
-
-class GmWindowFixture : public CoreModelFixture {
+class GmWindowFixture : public ListWindowFixture<RecordingGm> {
  protected:
   void SetUp() override {
     CoreModelFixture::SetUp();
     arrange_groups();
-    closes() = 0;
-    gm = std::make_unique<RecordingGm>(&core, &count_close);
-    gm->Show();
-    settle();
+    show_window();
   }
-
-  void TearDown() override {
-    gm.reset();
-    CoreModelFixture::TearDown();
-  }
-
-  // Forgets the messages, host calls and boxes so far.
-  void settle() {
-    gm->messages.clear();
-    fake.clear_calls();
-    fake.boxes.clear();
-  }
-
-  static int& closes() {
-    static int n = 0;
-    return n;
-  }
-  static void count_close(ui::TObject*, ui::TObject*, ui::TCloseAction&) { ++closes(); }
-
-  Tframe_gm& frame(size_t i) const { return *gm->frames()[i]; }
 
   // The frame's data rows as "number name|type|guid".
   static Lines grid_rows(const Tframe_gm& f) {
@@ -88,14 +55,7 @@ class GmWindowFixture : public CoreModelFixture {
     f.gm_sg->SetSelection({0, top, 3, bottom});
   }
 
-  // The frames' names, in list order.
-  Lines frame_names() const {
-    Lines out;
-    for (const Tframe_gm* f : gm->frames()) out.push_back(narrow(f->Name()));
-    return out;
-  }
-
-  std::unique_ptr<RecordingGm> gm;
+  std::unique_ptr<RecordingGm>& gm = window;
 };
 
 }  // namespace kqtest

@@ -15,29 +15,20 @@
 #include "rtl/process.h"
 #include "ui/dispatch.h"
 #include "windows/frm_tm.h"
+#include "windows/list_window_fixture.h"
 #include "winsys/input.h"
 
 namespace kqtest {
 
+inline bool tm_own_message(winsys::UINT message) {
+  return message >= WM_TM_TEMPLATE_DELETE && message <= WM_TM_STATUS_MOVED_DOWN;
+}
+
 // The templates window with its messages written down as "number(wParam,lParam)" before it
 // handles them.
-class RecordingTm : public Tfrm_tm {
- public:
-  RecordingTm(kq_core_t* core, close_callback_t on_close) : Tfrm_tm(nullptr, core, on_close) {}
-  Lines messages;
+using RecordingTm = RecordingWindow<Tfrm_tm, tm_own_message>;
 
- protected:
-  winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
-                          winsys::LPARAM lparam) override {
-    if (message >= WM_TM_TEMPLATE_DELETE && message <= WM_TM_STATUS_MOVED_DOWN)
-      messages.push_back(std::to_string(message) + "(" +
-                         std::to_string(static_cast<intptr_t>(wparam)) + "," +
-                         std::to_string(lparam) + ")");
-    return Tfrm_tm::WndProc(message, wparam, lparam);
-  }
-};
-
-class TmWindowFixture : public CoreModelFixture {
+class TmWindowFixture : public ListWindowFixture<RecordingTm> {
  protected:
   void SetUp() override {
     CoreModelFixture::SetUp();
@@ -49,34 +40,16 @@ class TmWindowFixture : public CoreModelFixture {
       ++next_random_;
       return v;
     });
-    closes() = 0;
-    tm = std::make_unique<RecordingTm>(&core, &count_close);
-    tm->Show();
-    settle();
+    show_window();
   }
 
   void TearDown() override {
-    tm.reset();
+    window.reset();
     winsys::ClearModalQueue();
     winsys::TakeNotes();
     platform::set_random_source(std::move(previous_random_));
-    CoreModelFixture::TearDown();
+    ListWindowFixture::TearDown();
   }
-
-  // Forgets the messages, host calls and boxes so far.
-  void settle() {
-    tm->messages.clear();
-    fake.clear_calls();
-    fake.boxes.clear();
-  }
-
-  static int& closes() {
-    static int n = 0;
-    return n;
-  }
-  static void count_close(ui::TObject*, ui::TObject*, ui::TCloseAction&) { ++closes(); }
-
-  Tframe_tm& frame(size_t i) const { return *tm->frames()[i]; }
 
   // Runs an action the way a click on its button does: inside one event dispatch, so that a
   // frame released by its own action is freed only afterwards.
@@ -149,19 +122,13 @@ class TmWindowFixture : public CoreModelFixture {
     return out;
   }
 
-  Lines frame_names() const {
-    Lines out;
-    for (const Tframe_tm* f : tm->frames()) out.push_back(narrow(f->Name()));
-    return out;
-  }
-
   std::vector<int32_t> ids() const {
     std::vector<int32_t> out;
     for (const template_t& t : core.templates) out.push_back(t.id);
     return out;
   }
 
-  std::unique_ptr<RecordingTm> tm;
+  std::unique_ptr<RecordingTm>& tm = window;
   std::vector<int> random_values{0x112, 0x234, 0x356, 0x478, 0x59A, 0x6BC, 0x7DE, 0x8F0, 0x901};
 
  private:
