@@ -36,6 +36,7 @@
 #include "bench_common.h"
 #include "kq_core/dm_sm.h"
 #include "kq_core/kq_core.h"
+#include "rtl/files.h"
 #include "windows/frm_sm.h"
 
 namespace {
@@ -473,6 +474,22 @@ int main(int argc, char** argv) {
       same_csv = false;
     }
   }
+  // The share of the export that is the whole-or-nothing write (temporary file, flush, fsync,
+  // rename) of the same bytes.
+  double best_safe_write = 1e300;
+  {
+    std::string bytes;
+    std::ifstream in(folder + "/plain.csv", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+    for (int round = 0; round < kRounds; ++round) {
+      const auto start = clock_type::now();
+      if (!platform::write_whole_file(platform::from_utf8(folder + "/safe.csv"), bytes))
+        die("cannot write safe.csv");
+      best_safe_write = std::min(best_safe_write, ms_since(start));
+    }
+  }
   std::filesystem::remove_all(folder);
 
   std::printf("status database: %d rows created, %d marked missing (best of %d rounds)\n",
@@ -516,6 +533,8 @@ int main(int argc, char** argv) {
   std::printf("  the same bytes written from rows in memory:                    %8.1f ms\n",
               best_plain_fc.csv_ms);
   std::printf("  ratio: %.2f (target: within 2)\n", best_window.csv_ms / best_plain_fc.csv_ms);
+  std::printf("  of the export, the whole-or-nothing write of the bytes:        %8.1f ms\n",
+              best_safe_write);
   if (!same_csv) {
     std::printf("  the two CSV files differ\n");
     return 1;
