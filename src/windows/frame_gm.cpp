@@ -70,49 +70,21 @@ void Tframe_gm::build_components() {
                   {u"mi_gi_qms", gi_qms},
                   {u"mi_gi_rmv", gi_rmv}});
 
-  p_top = new ui::TPanel(this);
-  p_top->SetName(u"p_top");
-  p_top->SetParent(this);
-  p_top->SetAlign(ui::TAlign::alTop);
-  p_top->SetHeight(22);
-  p_top->BevelOuter = ui::TBevelCut::bvNone;
+  p_top = make_panel(this, this, u"p_top", ui::TAlign::alTop, 22, ui::TBevelCut::bvNone);
 
   const auto speed_button = [this](ui::TWinControl* parent, const char16_t* name, ui::TAction* a,
                                    int left) {
-    auto* b = new ui::TSpeedButton(this);
-    b->SetName(name);
-    b->SetParent(parent);
-    b->SetBounds(left, 0, 23, 22);
-    b->SetAction(a);
-    return b;
+    return make_speed_button(this, parent, name, a, left);
   };
   sb_exp = speed_button(p_top, u"sb_exp", gm_exp, 16);
   sb_clp = speed_button(p_top, u"sb_clp", gm_clp, 16);
-  e_name = new ui::TEdit(this);
-  e_name->SetName(u"e_name");
-  e_name->SetParent(p_top);
-  e_name->SetBounds(45, 4, 372, 14);
-  e_name->BorderStyle = false;
-  e_name->Font.Name = u"Tahoma";
-  e_name->Font.Height = -11;
-  e_name->Font.Style = ui::fsBold;
-  e_name->CharCase = ui::TEditCharCase::ecUpperCase;
-  e_name->ShowHint = true;
+  e_name = make_name_edit(this, p_top, 45, 372);
   sb_sel = speed_button(p_top, u"sb_sel", gm_sel, 500 - 46);
   sb_del = speed_button(p_top, u"sb_del", gm_del, 500 - 23);
 
-  p_main = new ui::TPanel(this);
-  p_main->SetName(u"p_main");
-  p_main->SetParent(this);
-  p_main->SetAlign(ui::TAlign::alClient);
-  p_main->BevelOuter = ui::TBevelCut::bvLowered;
+  p_main = make_panel(this, this, u"p_main", ui::TAlign::alClient, 0, ui::TBevelCut::bvLowered);
 
-  p_bot = new ui::TPanel(this);
-  p_bot->SetName(u"p_bot");
-  p_bot->SetParent(p_main);
-  p_bot->SetAlign(ui::TAlign::alBottom);
-  p_bot->SetHeight(22);
-  p_bot->BevelOuter = ui::TBevelCut::bvNone;
+  p_bot = make_panel(this, p_main, u"p_bot", ui::TAlign::alBottom, 22, ui::TBevelCut::bvNone);
   p_bot->PopupMenu = gi_pm;
 
   l_rec = new ui::TLabel(this);
@@ -174,13 +146,14 @@ void Tframe_gm::init(winsys::HWND window, kq_core_t* core_object, int32_t group_
   fill_grid();
   p_top->SetFocus();
 
-  const std::pair<ui::TAction*, const char*> keys[] = {
-      {gm_exp, "gm_exp"}, {gm_clp, "gm_clp"}, {gm_del, "gm_del"}, {gm_sel, "gm_sel"},
-      {gi_add, "gi_add"}, {gi_rmv, "gi_rmv"}, {gi_fnd, "gi_fnd"}, {gi_qms, "gi_qms"}};
-  for (const auto& [a, key] : keys) {
-    a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
-    a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
-  }
+  set_action_texts(api, {{gm_exp, "gm_exp"},
+                         {gm_clp, "gm_clp"},
+                         {gm_del, "gm_del"},
+                         {gm_sel, "gm_sel"},
+                         {gi_add, "gi_add"},
+                         {gi_rmv, "gi_rmv"},
+                         {gi_fnd, "gi_fnd"},
+                         {gi_qms, "gi_qms"}});
   e_name->Hint = kq::text(api, "gm_e_name.hint");
 
   e_name->OnChange = [this](ui::TObject* s) { e_nameChange(s); };

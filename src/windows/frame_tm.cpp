@@ -72,35 +72,16 @@ void Tframe_tm::build_components() {
   ti_cd->SetName(u"ti_cd");
   ti_cd->FullOpen = true;
 
-  p_top = new ui::TPanel(this);
-  p_top->SetName(u"p_top");
-  p_top->SetParent(this);
-  p_top->SetAlign(ui::TAlign::alTop);
-  p_top->SetHeight(22);
-  p_top->BevelOuter = ui::TBevelCut::bvNone;
+  p_top = make_panel(this, this, u"p_top", ui::TAlign::alTop, 22, ui::TBevelCut::bvNone);
   p_top->ShowCaption = false;
 
   const auto speed_button = [this](ui::TWinControl* parent, const char16_t* name, ui::TAction* a,
                                    int left) {
-    auto* b = new ui::TSpeedButton(this);
-    b->SetName(name);
-    b->SetParent(parent);
-    b->SetBounds(left, 0, kButton, 22);
-    b->SetAction(a);
-    return b;
+    return make_speed_button(this, parent, name, a, left);
   };
   sb_exp = speed_button(p_top, u"sb_exp", tm_exp, 0);
   sb_clp = speed_button(p_top, u"sb_clp", tm_clp, 0);
-  e_name = new ui::TEdit(this);
-  e_name->SetName(u"e_name");
-  e_name->SetParent(p_top);
-  e_name->SetBounds(kButton + 4, 4, 140, 14);
-  e_name->BorderStyle = false;
-  e_name->Font.Name = u"Tahoma";
-  e_name->Font.Height = -11;
-  e_name->Font.Style = ui::fsBold;
-  e_name->CharCase = ui::TEditCharCase::ecUpperCase;
-  e_name->ShowHint = true;
+  e_name = make_name_edit(this, p_top, kButton + 4, 140);
   p_clr = new ui::TPanel(this);
   p_clr->SetName(u"p_clr");
   p_clr->SetParent(p_top);
@@ -114,19 +95,10 @@ void Tframe_tm::build_components() {
   pb_clr->OnPaint = [this](ui::TObject* s) { pb_clrPaint(s); };
   sb_del = speed_button(p_top, u"sb_del", tm_del, 300 - kButton);
 
-  p_main = new ui::TPanel(this);
-  p_main->SetName(u"p_main");
-  p_main->SetParent(this);
-  p_main->SetAlign(ui::TAlign::alClient);
-  p_main->BevelOuter = ui::TBevelCut::bvLowered;
+  p_main = make_panel(this, this, u"p_main", ui::TAlign::alClient, 0, ui::TBevelCut::bvLowered);
   p_main->ShowCaption = false;
 
-  p_bot = new ui::TPanel(this);
-  p_bot->SetName(u"p_bot");
-  p_bot->SetParent(p_main);
-  p_bot->SetAlign(ui::TAlign::alBottom);
-  p_bot->SetHeight(22);
-  p_bot->BevelOuter = ui::TBevelCut::bvNone;
+  p_bot = make_panel(this, p_main, u"p_bot", ui::TAlign::alBottom, 22, ui::TBevelCut::bvNone);
   p_bot->ShowCaption = false;
   p_bot->PopupMenu = ti_pm;
 
@@ -190,13 +162,14 @@ void Tframe_tm::init(winsys::HWND owner_window, kq_core_t* core_object, int32_t 
   set_column_widths();
   p_top->SetFocus();
 
-  const std::pair<ui::TAction*, const char*> keys[] = {
-      {tm_exp, "tm_exp"}, {tm_clp, "tm_clp"}, {tm_del, "tm_del"},   {ti_add, "ti_add"},
-      {ti_rmv, "ti_rmv"}, {ti_up, "ti_up"},   {ti_down, "ti_down"}, {ti_grad, "ti_grad"}};
-  for (const auto& [a, key] : keys) {
-    a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
-    a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
-  }
+  set_action_texts(api, {{tm_exp, "tm_exp"},
+                         {tm_clp, "tm_clp"},
+                         {tm_del, "tm_del"},
+                         {ti_add, "ti_add"},
+                         {ti_rmv, "ti_rmv"},
+                         {ti_up, "ti_up"},
+                         {ti_down, "ti_down"},
+                         {ti_grad, "ti_grad"}});
   e_name->Hint = kq::text(api, "tm_e_name.hint");
 
   editor_.init(owner_window, core, template_index);

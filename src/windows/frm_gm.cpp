@@ -116,15 +116,7 @@ void Tfrm_gm::FormClose(ui::TObject* sender, ui::TCloseAction& action) {
 }
 
 void Tfrm_gm::create_frame(int32_t i) {
-  auto* frame = new Tframe_gm(this);
-  frame->SetName(frame_list<Tframe_gm>::frame_name(static_cast<size_t>(i)));
-  frame->SetParent(sb_main);
-  // Below every frame made before it.
-  frame->SetTop(1000000);
-  frame->SetAlign(ui::TAlign::alTop);
-  frame->init(Handle(), core, i);
-  frame->SetVisible(true);
-  frames_.append(frame);
+  frames_.append(add_frame<Tframe_gm>(this, sb_main, Handle(), core, i));
 }
 
 void Tfrm_gm::create_frames() {

@@ -3,6 +3,7 @@
 #include "host/host_functions.h"
 #include "kq_core/helpers.h"
 #include "kq_core/report.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -35,18 +36,9 @@ void Tfrm_rm::build_components() {
   OnShow = [this](ui::TObject* s) { FormShow(s); };
   OnResize = [this](ui::TObject* s) { FormResize(s); };
 
-  p_main = new ui::TPanel(this);
-  p_main->SetName(u"p_main");
-  p_main->SetParent(this);
-  p_main->SetAlign(ui::TAlign::alClient);
-  p_main->BevelOuter = ui::TBevelCut::bvLowered;
+  p_main = make_panel(this, this, u"p_main", ui::TAlign::alClient, 0, ui::TBevelCut::bvLowered);
 
-  p_bot = new ui::TPanel(this);
-  p_bot->SetName(u"p_bot");
-  p_bot->SetParent(p_main);
-  p_bot->SetAlign(ui::TAlign::alBottom);
-  p_bot->SetHeight(27);
-  p_bot->BevelOuter = ui::TBevelCut::bvNone;
+  p_bot = make_panel(this, p_main, u"p_bot", ui::TAlign::alBottom, 27, ui::TBevelCut::bvNone);
 
   const auto button = [this](const char16_t* name, int right_offset) {
     auto* b = new ui::TButton(this);

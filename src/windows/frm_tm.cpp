@@ -129,15 +129,7 @@ void Tfrm_tm::commit_pending_edit() {
 }
 
 void Tfrm_tm::create_frame(int32_t i) {
-  auto* frame = new Tframe_tm(this);
-  frame->SetName(frame_list<Tframe_tm>::frame_name(static_cast<size_t>(i)));
-  frame->SetParent(sb_main);
-  // Below every frame made before it.
-  frame->SetTop(1000000);
-  frame->SetAlign(ui::TAlign::alTop);
-  frame->init(Handle(), core, i);
-  frame->SetVisible(true);
-  frames_.append(frame);
+  frames_.append(add_frame<Tframe_tm>(this, sb_main, Handle(), core, i));
 }
 
 void Tfrm_tm::create_frames() {

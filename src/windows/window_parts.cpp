@@ -104,6 +104,41 @@ void apply_list_window_colors(ui::TForm* form, ui::TToolBar* toolbar, ui::TScrol
   form->Invalidate();
 }
 
+ui::TPanel* make_panel(ui::TComponent* owner, ui::TWinControl* parent, const char16_t* name,
+                       ui::TAlign align, int height, ui::TBevelCut bevel) {
+  auto* panel = new ui::TPanel(owner);
+  panel->SetName(name);
+  panel->SetParent(parent);
+  panel->SetAlign(align);
+  if (height > 0) panel->SetHeight(height);
+  panel->BevelOuter = bevel;
+  return panel;
+}
+
+ui::TSpeedButton* make_speed_button(ui::TComponent* owner, ui::TWinControl* parent,
+                                    const char16_t* name, ui::TAction* action, int left) {
+  auto* b = new ui::TSpeedButton(owner);
+  b->SetName(name);
+  b->SetParent(parent);
+  b->SetBounds(left, 0, 23, 22);
+  b->SetAction(action);
+  return b;
+}
+
+ui::TEdit* make_name_edit(ui::TComponent* owner, ui::TWinControl* parent, int left, int width) {
+  auto* edit = new ui::TEdit(owner);
+  edit->SetName(u"e_name");
+  edit->SetParent(parent);
+  edit->SetBounds(left, 4, width, 14);
+  edit->BorderStyle = false;
+  edit->Font.Name = u"Tahoma";
+  edit->Font.Height = -11;
+  edit->Font.Style = ui::fsBold;
+  edit->CharCase = ui::TEditCharCase::ecUpperCase;
+  edit->ShowHint = true;
+  return edit;
+}
+
 void unfold_frame(const frame_fold_t& parts, int32_t kept_height) {
   parts.frame->SetHeight(kept_height);
   parts.sb_exp->SetVisible(false);

@@ -21,7 +21,9 @@
 #include "ui/form.h"
 #include "ui/menus.h"
 #include "ui/stdctrls.h"
+#include "windows/frame_list.h"
 #include "windows/gm_icons.h"
+#include "winsys/winsys.h"
 
 // One row of a popup menu or toolbar table; no action makes a separator.
 struct named_action_t {
@@ -67,6 +69,33 @@ void append_mode_to_caption(ui::TForm* form, const kq_core_t& core);
 // The viewer's colours for the list window: the form and toolbar in colour 5, the frame box in 4.
 void apply_list_window_colors(ui::TForm* form, ui::TToolBar* toolbar, ui::TScrollBox* box,
                               host_api_t* api);
+
+// A panel of `parent` with the given alignment and outer bevel; a height of 0 leaves its own.
+ui::TPanel* make_panel(ui::TComponent* owner, ui::TWinControl* parent, const char16_t* name,
+                       ui::TAlign align, int height, ui::TBevelCut bevel);
+
+// A 23 x 22 speed button of `parent`, `left` pixels from its left edge, running `action`.
+ui::TSpeedButton* make_speed_button(ui::TComponent* owner, ui::TWinControl* parent,
+                                    const char16_t* name, ui::TAction* action, int left);
+
+// The editor frame's name field on its header bar: borderless, bold, upper case, with a hint.
+ui::TEdit* make_name_edit(ui::TComponent* owner, ui::TWinControl* parent, int left, int width);
+
+// Adds a new editor frame for item i at the bottom of the window's frame box; the frame reports
+// its edits to `window`.
+template <class Frame>
+Frame* add_frame(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window, kq_core_t* core,
+                 int32_t i) {
+  auto* frame = new Frame(owner);
+  frame->SetName(frame_list<Frame>::frame_name(static_cast<size_t>(i)));
+  frame->SetParent(box);
+  // Below every frame made before it.
+  frame->SetTop(1000000);
+  frame->SetAlign(ui::TAlign::alTop);
+  frame->init(window, core, i);
+  frame->SetVisible(true);
+  return frame;
+}
 
 // The parts of an editor frame that fold: its header bar, the expand and collapse buttons on it
 // and the body below it.
