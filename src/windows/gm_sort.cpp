@@ -60,19 +60,7 @@ namespace {
 // The cell's text read as a decimal integer (an optional sign and at least one digit, within
 // 32 bits); 0 for any other text.
 int32_t number_or_zero(const platform::ustring& text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  if (i == text.size()) return 0;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return 0;
-    value = value * 10 + (text[i] - u'0');
-    if (value > int64_t{1} << 31) return 0;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return 0;
-  return static_cast<int32_t>(value);
+  return platform::text_to_int_or(text, 0);
 }
 
 }  // namespace

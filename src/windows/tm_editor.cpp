@@ -5,6 +5,7 @@
 #include "host/host_functions.h"
 #include "kq_core/report.h"
 #include "rtl/process.h"
+#include "rtl/ustring.h"
 #include "windows/tm_messages.h"
 
 using platform::ustring;
@@ -26,18 +27,7 @@ int32_t new_status_color() {
 }
 
 int32_t color_of_text(platform::ustring_view text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  if (i == text.size()) return 0;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return 0;
-    value = value * 10 + (text[i] - u'0');
-    if (value > int64_t{INT32_MAX} + 1) return 0;
-  }
-  if (negative) value = -value;
-  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+  return platform::text_to_int_or(text, 0);
 }
 
 std::vector<tm_strip_block_t> tm_color_strip(int width, int height,
