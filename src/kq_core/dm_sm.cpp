@@ -30,6 +30,16 @@ ustring quoted(platform::ustring_view text) {
   return out;
 }
 
+// "'g1', 'g2', ..." : the elements' GUIDs as a list of literals for an IN clause.
+ustring quoted_guid_list(const std::map<ustring, element_t>& elements) {
+  ustring list;
+  for (const auto& entry : elements) {
+    if (!list.empty()) list += u", ";
+    list += u"'" + quoted(entry.first) + u"'";
+  }
+  return list;
+}
+
 // "st01_date" .. "st20_date".
 ustring date_column(int k) {
   ustring name = u"st";
@@ -376,16 +386,9 @@ bool Tdm_sm::delete_group_rows(int32_t grp) {
 }
 
 bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {
-  ustring sql = u"UPDATE statuses SET deleted = 0 WHERE grp = " + num(grp) +
-                u" AND deleted = -1 AND guid IN (";
-  bool first = true;
-  for (const auto& [guid, element] : elements) {
-    if (!first) sql += u", ";
-    first = false;
-    sql += u"'" + quoted(guid) + u"'";
-  }
-  sql += u");";
-  return run_write(sql, true);
+  return run_write(u"UPDATE statuses SET deleted = 0 WHERE grp = " + num(grp) +
+                       u" AND deleted = -1 AND guid IN (" + quoted_guid_list(elements) + u");",
+                   true);
 }
 
 bool Tdm_sm::mark_element_missing(int32_t grp, const ustring& guid) {
@@ -549,16 +552,9 @@ bool Tdm_sm::drop_session_lists() {
 }
 
 bool Tdm_sm::delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements) {
-  ustring sql = u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) +
-                u" AND deleted >= 0 AND guid NOT IN (";
-  bool first = true;
-  for (const auto& [guid, element] : elements) {
-    if (!first) sql += u", ";
-    first = false;
-    sql += u"'" + quoted(guid) + u"'";
-  }
-  sql += u");";
-  return run_write(sql, true);
+  return run_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) +
+                       u" AND deleted >= 0 AND guid NOT IN (" + quoted_guid_list(elements) + u");",
+                   true);
 }
 
 bool Tdm_sm::highest_row_ids(int32_t& grp, int32_t& tpl) {
