@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -160,6 +161,19 @@ class TFDQuery : public ui::TComponent, public connection_user {
   // Appends the text field `index` gives now (what AsString gives) to `out`; a stored text cell
   // is appended without a copy of its own. For walks that read many cells.
   void append_field_text(int index, platform::ustring& out) const;
+  // Calls f(column, row_store::cell_view) for each non-null stored cell of the current record in
+  // column order (texts point into the rows, valid until the query changes) and returns true.
+  // False, calling nothing, while the record is edited or inserted, while a display record is set
+  // or without a current record: then read the fields one by one.
+  template <class F>
+  bool for_each_current_cell(F&& f) const {
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert || display_recno_ > 0)
+      return false;
+    const int64_t row = current_row();
+    if (row < 0) return false;
+    store_.for_each_cell(static_cast<uint32_t>(row), std::forward<F>(f));
+    return true;
+  }
   TValue field_old_value(int index) const;
   result set_field_value(int index, TValue v);
 

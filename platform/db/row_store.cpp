@@ -107,21 +107,7 @@ row_store::cell_view row_store::cell(uint32_t row, int column) const {
   const cell_t* it =
       std::lower_bound(begin, end, column, [](const cell_t& c, int col) { return c.column < col; });
   if (it == end || it->column != column) return view;
-  view.kind = it->kind;
-  switch (it->kind) {
-    case TValueKind::vkNull:
-      break;
-    case TValueKind::vkInteger:
-      view.integer = it->payload;
-      break;
-    case TValueKind::vkReal:
-      std::memcpy(&view.real, &it->payload, sizeof view.real);
-      break;
-    case TValueKind::vkText:
-      view.text = platform::ustring_view(pool_.data() + it->payload, it->length);
-      break;
-  }
-  return view;
+  return view_of(*it);
 }
 
 std::vector<TValue> row_store::row_values(uint32_t row) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "db/value.h"
@@ -51,6 +52,17 @@ class row_store {
   void replace_row(uint32_t row, const std::vector<TValue>& values);
 
   cell_view cell(uint32_t row, int column) const;
+  // Calls f(column, cell_view) for each non-null cell of the row in increasing column order: one
+  // pass over the row, for walks that read most of its cells.
+  template <class F>
+  void for_each_cell(uint32_t row, F&& f) const {
+    if (row >= rows_.size()) return;
+    const row_t& r = rows_[row];
+    for (uint32_t i = r.first; i < r.first + r.count; ++i) {
+      const cell_t& c = cells_[i];
+      if (c.kind != TValueKind::vkNull) f(static_cast<int>(c.column), view_of(c));
+    }
+  }
   TValue value(uint32_t row, int column) const { return cell(row, column).to_value(); }
   // All values of a row, one per column.
   std::vector<TValue> row_values(uint32_t row) const;
@@ -71,6 +83,24 @@ class row_store {
     uint32_t count = 0;  // number of cells, in increasing column order
   };
 
+  cell_view view_of(const cell_t& c) const {
+    cell_view view;
+    view.kind = c.kind;
+    switch (c.kind) {
+      case TValueKind::vkNull:
+        break;
+      case TValueKind::vkInteger:
+        view.integer = c.payload;
+        break;
+      case TValueKind::vkReal:
+        std::memcpy(&view.real, &c.payload, sizeof view.real);
+        break;
+      case TValueKind::vkText:
+        view.text = platform::ustring_view(pool_.data() + c.payload, c.length);
+        break;
+    }
+    return view;
+  }
   void add_value(int column, const TValue& v);
   void compact_if_worthwhile();
 
