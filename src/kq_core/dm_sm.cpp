@@ -332,19 +332,22 @@ bool Tdm_sm::run_write(const ustring& sql, bool refresh) {
   return true;
 }
 
+bool Tdm_sm::open_read(const ustring& sql, bool fails_action) {
+  fdq_sts->Close();
+  fdq_sts->SetSQL(sql);
+  const db::result r = fdq_sts->Open();
+  if (r) return true;
+  report_sql_error(sql, r.message);
+  fdq_sts->Close();
+  if (fails_action && in_action()) action_failed = true;
+  return false;
+}
+
 check_t Tdm_sm::run_check(const ustring& sql, int32_t* tpl) {
   // Inside an action a failed check fails the action like a failed write: one box, and the
   // rest of the action is rolled back.
   if (in_action() && action_failed) return check_t::failed;
-  fdq_sts->Close();
-  fdq_sts->SetSQL(sql);
-  const db::result r = fdq_sts->Open();
-  if (!r) {
-    report_sql_error(sql, r.message);
-    fdq_sts->Close();
-    if (in_action()) action_failed = true;
-    return check_t::failed;
-  }
+  if (!open_read(sql, true)) return check_t::failed;
   const bool any = fdq_sts->RecordCount() > 0;
   if (tpl != nullptr) *tpl = fdq_sts->FieldByName(u"tpl").AsInteger();
   fdq_sts->Close();
@@ -532,14 +535,7 @@ bool Tdm_sm::read_session_lists(std::map<ustring, std::string>& lists) {
   if (run_check(probe, &tables) == check_t::failed) return false;
   if (tables == 0) return true;
   const ustring sql = u"SELECT entry, body FROM kq_session_lists;";
-  fdq_sts->Close();
-  fdq_sts->SetSQL(sql);
-  const db::result r = fdq_sts->Open();
-  if (!r) {
-    report_sql_error(sql, r.message);
-    fdq_sts->Close();
-    return false;
-  }
+  if (!open_read(sql, false)) return false;
   for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next())
     lists[fdq_sts->FieldByName(u"entry").AsString()] =
         platform::to_utf8(fdq_sts->FieldByName(u"body").AsString());
@@ -563,14 +559,7 @@ bool Tdm_sm::highest_row_ids(int32_t& grp, int32_t& tpl) {
   const ustring sql =
       u"SELECT ifnull(max(grp), 0) AS grp, max(ifnull(max(tpl), 0), ifnull(max(deleted), 0)) "
       u"AS tpl FROM statuses;";
-  fdq_sts->Close();
-  fdq_sts->SetSQL(sql);
-  const db::result r = fdq_sts->Open();
-  if (!r) {
-    report_sql_error(sql, r.message);
-    fdq_sts->Close();
-    return false;
-  }
+  if (!open_read(sql, false)) return false;
   grp = fdq_sts->FieldByName(u"grp").AsInteger();
   tpl = fdq_sts->FieldByName(u"tpl").AsInteger();
   fdq_sts->Close();
@@ -616,13 +605,7 @@ group_binding_t Tdm_sm::group_template(int32_t grp) {
     binding.has_rows = check_t::failed;
     return binding;
   }
-  fdq_sts->Close();
-  fdq_sts->SetSQL(sql);
-  const db::result r = fdq_sts->Open();
-  if (!r) {
-    report_sql_error(sql, r.message);
-    fdq_sts->Close();
-    if (in_action()) action_failed = true;  // as a failed check does
+  if (!open_read(sql, true)) {  // fails the action, as a failed check does
     binding.has_rows = check_t::failed;
     return binding;
   }
@@ -723,14 +706,7 @@ bool Tdm_sm::read_current_statuses(
   ustring sql = u"SELECT guid, tpl";
   for (int k = 1; k <= 20; ++k) sql += u", " + date_column(k);
   sql += u" FROM statuses WHERE deleted >= 0 AND typeof(guid) = 'text' ORDER BY id;";
-  fdq_sts->Close();
-  fdq_sts->SetSQL(sql);
-  const db::result r = fdq_sts->Open();
-  if (!r) {
-    report_sql_error(sql, r.message);
-    fdq_sts->Close();
-    return false;
-  }
+  if (!open_read(sql, false)) return false;
   db::TField* const guid = fdq_sts->Fields(0);
   db::TField* const tpl = fdq_sts->Fields(1);
   db::TField* dates[20];

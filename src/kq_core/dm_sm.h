@@ -206,6 +206,10 @@ class Tdm_sm : public ui::TDataModule {
   bool run_write(const ustring& sql, bool refresh);
   // Runs a check on fdq_sts; `tpl` receives the first row's field "tpl" when asked for.
   check_t run_check(const ustring& sql, int32_t* tpl);
+  // Opens a read on fdq_sts; false, after the box and with fdq_sts closed, when the statement
+  // fails. With `fails_action`, a failure inside an action fails the action, as a failed write
+  // does.
+  bool open_read(const ustring& sql, bool fails_action);
   void refresh_grid();
   void end_action(bool commit_wanted, bool& ok);
   // The box shown through the host, with the timer held back meanwhile.
