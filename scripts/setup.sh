@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev libpugixml-dev
-          libzip-dev zip unzip sqlite3 libxml2-utils libcairo2-dev fonts-dejavu-core)
+          libzip-dev zip unzip sqlite3 libxml2-utils libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 case "${1:-}" in
   clang | fuzz) packages+=(clang libclang-rt-14-dev) ;;
 esac

@@ -48,7 +48,9 @@ TEST_F(CoreTemplateRowsTest, ARefusedStatementLeavesListFlagsAndRowsWithOneBox) 
     SCOPED_TRACE(c.what);
     raw->exec("DROP TRIGGER IF EXISTS refuse;");
     core.templates = {core.templates[0], check};
-    if (c.ids_before.size() == 1) ASSERT_TRUE(core.delete_template(1));
+    if (c.ids_before.size() == 1) {
+      ASSERT_TRUE(core.delete_template(1));
+    }
     ASSERT_EQ(ids(), c.ids_before);
     core.templates_changed = 0;
     const int32_t highest = core.highest_template_id;
