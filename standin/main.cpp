@@ -12,6 +12,8 @@
 #include "rtl/ustring.h"
 #include "scenario.h"
 #include "viewer.h"
+#include "winsys/input.h"
+#include "winsys/kq_winsys.h"
 
 namespace {
 
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
   viewer_options.plugin_folder = plugins;
   viewer_options.host_version = options.host_version;
   viewer_options.language = platform::from_utf8(options.language);
+  // The notes of the window system are printed once, on stdout after each command.
+  winsys::WriteNotesToStderr(false);
   standin::viewer_t viewer(std::cout, viewer_options);
   if (options.trace) viewer.host().trace().set_live(&std::cerr);
   if (!viewer.start(error)) {
@@ -71,19 +75,23 @@ int main(int argc, char** argv) {
   }
 
   bool ran = true;
+  standin::scenario_runner runner(viewer, std::cout, std::cerr);
   if (!options.model.empty()) {
     const standin::action_result_t loaded = viewer.load_model(options.model);
+    runner.print_notes();
     if (loaded.kind != standin::action_result_t::done) {
       std::cout << std::flush;
       std::cerr << "quillex-standin: " << loaded.message << '\n';
       ran = false;
     }
   }
-  standin::scenario_runner runner(viewer, std::cout, std::cerr);
   if (ran) ran = runner.run(scenario);
   viewer.finish();
+  runner.print_notes();
   std::cout << std::flush;
   if (const size_t unused = viewer.host().unused_answers(); unused != 0)
     std::cerr << "quillex-standin: " << unused << " scenario answer(s) were not used\n";
+  if (const size_t unused = kq_ws_queued(); unused != 0)
+    std::cerr << "quillex-standin: " << unused << " modal batch(es) were not taken by a window\n";
   return ran ? 0 : 1;
 }

@@ -74,6 +74,8 @@ class scenario_runner {
   // Runs the commands in order and stops at the first one that fails, reported on `err` as
   // "FILE:LINE: reason". True when every command ran.
   bool run(const scenario_t& scenario);
+  // Prints the window system's notes since the previous call, as "winsys: <note>" lines.
+  void print_notes();
 
  private:
   // Each returns the reason of a failure, or nothing.
@@ -105,8 +107,6 @@ class scenario_runner {
   std::optional<std::string> picture(const scenario_t& scenario, const std::string& argument);
   // Queues the batch of `modal` lines being recorded, if any.
   void end_modal_batch();
-  // Prints the window system's notes since the previous command, as "winsys: <note>" lines.
-  void print_notes();
 
   viewer_t& viewer_;
   std::ostream& out_;

@@ -10,7 +10,7 @@ namespace winsys {
 namespace detail {
 
 void note(std::u16string text) {
-  std::fprintf(stderr, "[winsys] %s\n", narrow(text).c_str());
+  if (sys().notes_to_stderr) std::fprintf(stderr, "[winsys] %s\n", narrow(text).c_str());
   sys().notes.push_back(std::move(text));
 }
 
@@ -92,6 +92,10 @@ std::vector<std::u16string> TakeNotes() {
   std::vector<std::u16string> out;
   out.swap(sys().notes);
   return out;
+}
+
+void WriteNotesToStderr(bool on) {
+  sys().notes_to_stderr = on;
 }
 
 const char* input_status_text(input_status status) {

@@ -137,7 +137,9 @@ KQ_WINSYS_API int ModalDepth();
 // ---- Notes ------------------------------------------------------------------------------------
 // The window system's own reports about input (a modal loop ended for lack of input, a queued
 // step that could not be delivered, steps left over, an exception that escaped the hook). Each
-// is written to stderr as "[winsys] <text>" and kept until taken.
+// is written to stderr as "[winsys] <text>", unless a program that prints the notes itself turned
+// that off, and kept until taken.
 KQ_WINSYS_API std::vector<std::u16string> TakeNotes();
+KQ_WINSYS_API void WriteNotesToStderr(bool on);
 
 }  // namespace winsys

@@ -56,6 +56,7 @@ struct window_system {
   std::vector<std::vector<modal_step>> modal_queue;
   std::vector<HWND> modal_windows;  // running modal loops, innermost last; null for a dialog
   std::vector<std::u16string> notes;
+  bool notes_to_stderr = true;
 };
 
 window_system& sys();

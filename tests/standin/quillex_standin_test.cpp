@@ -233,6 +233,26 @@ TEST(QuillexStandinTest, ScenarioErrorsNameTheLineAndSetTheExitCode) {
   }
 }
 
+// A window-system note is printed once, as a "winsys:" line after the command that caused it,
+// and a modal batch that no window took is reported at the end as an unused answer is.
+TEST(QuillexStandinTest, NotesPrintOnceAndAModalBatchNoWindowTookIsReported) {
+  TempDir dir;
+  for (const char* file : {"demo_house.ifc", "demo_house.kqf"})
+    std::filesystem::copy_file(kStage + "/demo/" + file, dir.native(file));
+  const standin_run run = run_standin(dir, {},
+                                      "answer no\n"
+                                      "load demo_house.ifc\n"
+                                      "click Statuses\n"
+                                      "window choose frm_sm/cb_grp 0\n"
+                                      "modal pass 1\n"
+                                      "window click frm_sm/sm_sg at 50 10\n"
+                                      "modal pass 1\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(lines_starting(run.out, "winsys: "),
+            std::vector<std::string>{"winsys: frm_st: no queued input left; closed as Cancel"});
+  EXPECT_EQ(run.err, "quillex-standin: 1 modal batch(es) were not taken by a window\n");
+}
+
 TEST(QuillexStandinTest, BadCommandLinesExitWithCodeTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--host-version", "5"},
