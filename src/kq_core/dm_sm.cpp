@@ -65,6 +65,24 @@ ustring id_list(const std::vector<int32_t>& ids) {
   return out + u")";
 }
 
+// The column `deleted`: 0 for a live row, above 0 for a live row detached from the deleted
+// template of that id (its tpl is 0), -1 for a deleted row, and below -1 for a deleted row that
+// was detached from template -deleted - 1 when it was deleted. A deleted row so keeps its detach
+// mark: reviving it, or the template's restore, gives it back. Every `deleted >= 0` reader
+// sees the live rows only.
+constexpr char16_t kDeleteRow[] =
+    u"deleted = CASE WHEN deleted > 0 THEN -deleted - 1 WHEN deleted = 0 THEN -1 ELSE deleted END";
+constexpr char16_t kReviveRow[] =
+    u"deleted = CASE WHEN deleted < -1 THEN -deleted - 1 WHEN deleted = -1 THEN 0 ELSE deleted "
+    u"END";
+
+// The one row of (group, element) a revival works on: the live row when there is one (so that an
+// element never gets two live rows in a group), else the latest deleted one.
+ustring element_row_to_revive(int32_t grp, const ustring& guid) {
+  return u"id = (SELECT id FROM statuses WHERE grp = " + num(grp) + u" AND guid = '" +
+         quoted(guid) + u"' ORDER BY deleted >= 0 DESC, id DESC LIMIT 1)";
+}
+
 // Today as "yyyy.MM.dd".
 ustring today_text() {
   const platform::date_t d = platform::today();
@@ -361,13 +379,15 @@ void Tdm_sm::delete_added_rows() {
 }
 
 void Tdm_sm::undo_row_changes() {
-  if (!run_write(u"UPDATE statuses SET tpl = deleted, deleted = 0 WHERE deleted > 0;", false))
+  if (!run_write(u"UPDATE statuses SET tpl = CASE WHEN deleted > 0 THEN deleted ELSE -deleted - 1 "
+                 u"END, deleted = 0 WHERE deleted > 0 OR deleted < -1;",
+                 false))
     return;
   run_write(u"UPDATE statuses SET deleted = 0 WHERE deleted = -1;", false);
 }
 
 void Tdm_sm::purge_deleted_rows() {
-  run_write(u"DELETE FROM statuses WHERE deleted = -1;", false);
+  run_write(u"DELETE FROM statuses WHERE deleted < 0;", false);
 }
 
 void Tdm_sm::renumber_group(int32_t new_id, int32_t old_id) {
@@ -385,12 +405,19 @@ bool Tdm_sm::release_detached_rows() {
 }
 
 bool Tdm_sm::delete_group_rows(int32_t grp) {
-  return run_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) + u";", true);
+  return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + num(grp) +
+                       u" AND deleted >= 0;",
+                   true);
 }
 
 bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {
-  return run_write(u"UPDATE statuses SET deleted = 0 WHERE grp = " + num(grp) +
-                       u" AND deleted = -1 AND guid IN (" + quoted_guid_list(elements) + u");",
+  // Per element the latest deleted row, unless the element has a live row in the group.
+  const ustring g = num(grp);
+  return run_write(u"UPDATE statuses SET " + ustring(kReviveRow) +
+                       u" WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = " + g +
+                       u" AND d.deleted < 0 AND d.guid IN (" + quoted_guid_list(elements) +
+                       u") AND NOT EXISTS (SELECT 1 FROM statuses l WHERE l.grp = " + g +
+                       u" AND l.guid = d.guid AND l.deleted >= 0) GROUP BY d.guid);",
                    true);
 }
 
@@ -401,15 +428,16 @@ bool Tdm_sm::mark_element_missing(int32_t grp, const ustring& guid) {
 }
 
 bool Tdm_sm::delete_element_row(int32_t grp, const ustring& guid) {
-  return run_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) + u" AND guid = '" +
-                       quoted(guid) + u"';",
+  return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + num(grp) +
+                       u" AND guid = '" + quoted(guid) + u"' AND deleted >= 0;",
                    true);
 }
 
 bool Tdm_sm::restore_element_row(int32_t grp, const ustring& guid) {
-  return run_write(u"UPDATE statuses SET deleted = 0 WHERE grp = " + num(grp) + u" AND guid = '" +
-                       quoted(guid) + u"';",
-                   true);
+  return run_write(
+      u"UPDATE statuses SET " + ustring(kReviveRow) + u" WHERE " + element_row_to_revive(grp, guid) +
+          u";",
+      true);
 }
 
 bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element_in_model) {
@@ -418,11 +446,10 @@ bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element
   if (exists == check_t::yes) {
     if (!element_in_model) return restore_element_row(grp, element.guid);
     // The element is back in the model: a "missing" mark no longer holds.
-    return run_write(
-        u"UPDATE statuses SET deleted = 0, added = CASE WHEN added = -1 THEN 0 "
-        u"ELSE added END WHERE grp = " +
-            num(grp) + u" AND guid = '" + quoted(element.guid) + u"';",
-        true);
+    return run_write(u"UPDATE statuses SET " + ustring(kReviveRow) +
+                         u", added = CASE WHEN added = -1 THEN 0 ELSE added END WHERE " +
+                         element_row_to_revive(grp, element.guid) + u";",
+                     true);
   }
   const group_binding_t binding = group_template(grp);
   if (binding.has_rows != check_t::yes) return false;
@@ -445,8 +472,12 @@ bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element
 bool Tdm_sm::insert_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {
   if (elements.empty()) return true;
   const ustring g = num(grp);
-  ustring sql = u"INSERT INTO 'statuses' ('grp', 'guid', 'type', 'name') VALUES ";
-  size_t size = sql.size();
+  // Only into a group that has no live row yet (another instance may have filled it since it
+  // was looked at), so that no element gets a second live row.
+  const ustring guard =
+      u") WHERE NOT EXISTS (SELECT 1 FROM statuses WHERE grp = " + g + u" AND deleted >= 0);";
+  ustring sql = u"INSERT INTO 'statuses' ('grp', 'guid', 'type', 'name') SELECT * FROM (VALUES ";
+  size_t size = sql.size() + guard.size();
   for (const auto& [guid, e] : elements)
     size += 16 + g.size() + guid.size() + e.type.size() + e.name.size();
   sql.reserve(size + 1);
@@ -462,7 +493,7 @@ bool Tdm_sm::insert_group_rows(int32_t grp, const std::map<ustring, element_t>& 
     sql += u"'),";
   }
   sql.pop_back();
-  sql += u";";
+  sql += guard;
   const bool ok = run_write(sql, false);
   // A statement as large as the group is used once: its text and its prepared form go now.
   fdu_sm->Close();
@@ -477,13 +508,17 @@ bool Tdm_sm::detach_template_rows(int32_t tpl) {
 }
 
 bool Tdm_sm::reattach_template_rows(int32_t tpl) {
-  return run_write(
-      u"UPDATE statuses SET deleted = 0, tpl = deleted WHERE deleted = " + num(tpl) + u";", true);
+  // Deleted rows detached from it get their template back too, and stay deleted.
+  return run_write(u"UPDATE statuses SET tpl = " + num(tpl) +
+                       u", deleted = CASE WHEN deleted > 0 THEN 0 ELSE -1 END WHERE deleted = " +
+                       num(tpl) + u" OR deleted = " + num(-int64_t{tpl} - 1) + u";",
+                   true);
 }
 
 bool Tdm_sm::set_group_template(int32_t grp, int32_t tpl) {
   return run_write(u"UPDATE statuses SET tpl = " + num(tpl) +
-                       u", deleted = CASE WHEN deleted > 0 THEN 0 ELSE deleted END WHERE grp = " +
+                       u", deleted = CASE WHEN deleted > 0 THEN 0 WHEN deleted < -1 THEN -1 ELSE deleted "
+                       u"END WHERE grp = " +
                        num(grp) + u";",
                    true);
 }
@@ -496,8 +531,8 @@ bool Tdm_sm::detach_stale_rows(int32_t grp, const std::vector<int32_t>& template
 }
 
 bool Tdm_sm::delete_rows_outside(const std::vector<int32_t>& group_ids) {
-  return run_write(u"UPDATE statuses SET deleted = -1 WHERE deleted <> -1 AND grp NOT IN " +
-                       id_list(group_ids) + u";",
+  return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) +
+                       u" WHERE deleted >= 0 AND grp NOT IN " + id_list(group_ids) + u";",
                    false);
 }
 
@@ -548,7 +583,7 @@ bool Tdm_sm::drop_session_lists() {
 }
 
 bool Tdm_sm::delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements) {
-  return run_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) +
+  return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + num(grp) +
                        u" AND deleted >= 0 AND guid NOT IN (" + quoted_guid_list(elements) + u");",
                    true);
 }
@@ -557,8 +592,8 @@ bool Tdm_sm::highest_row_ids(int32_t& grp, int32_t& tpl) {
   grp = 0;
   tpl = 0;
   const ustring sql =
-      u"SELECT ifnull(max(grp), 0) AS grp, max(ifnull(max(tpl), 0), ifnull(max(deleted), 0)) "
-      u"AS tpl FROM statuses;";
+      u"SELECT ifnull(max(grp), 0) AS grp, max(ifnull(max(tpl), 0), ifnull(max(deleted), 0), "
+      u"ifnull(-min(deleted) - 1, 0)) AS tpl FROM statuses;";
   if (!open_read(sql, false)) return false;
   grp = fdq_sts->FieldByName(u"grp").AsInteger();
   tpl = fdq_sts->FieldByName(u"tpl").AsInteger();
@@ -613,8 +648,8 @@ group_binding_t Tdm_sm::group_template(int32_t grp) {
     binding.has_rows = check_t::yes;
     const int32_t deleted = fdq_sts->FieldByName(u"deleted").AsInteger();
     binding.tpl = fdq_sts->FieldByName(u"tpl").AsInteger();
-    if (deleted > 0) {
-      binding.detached = deleted;
+    if (deleted > 0 || deleted < -1) {
+      binding.detached = deleted > 0 ? deleted : -deleted - 1;
       binding.tpl = 0;
     }
   }

@@ -121,11 +121,15 @@ class Tdm_sm : public ui::TDataModule {
   // Rows a deleted template left detached lose the mark (deleted := 0); they keep tpl 0.
   bool release_detached_rows();
   bool delete_group_rows(int32_t grp);
-  // Makes live again the deleted rows of the given elements only; rows of elements removed
-  // from the group before the group was deleted stay deleted.
+  // Deleting a row keeps its detach mark, and reviving it gives the mark back (see dm_sm.cpp).
+  // No write leaves two live rows for one element in one group: a revival or an insert uses the
+  // element's live row when it has one.
+  // Makes live again the latest deleted row of each given element that has no live row in the
+  // group; rows of elements removed from the group before the group was deleted stay deleted.
   bool restore_group_rows(int32_t grp, const std::map<ustring, element_t>& elements);
   bool mark_element_missing(int32_t grp, const ustring& guid);
   bool delete_element_row(int32_t grp, const ustring& guid);
+  // Makes the element's latest deleted row of the group live again, unless it has a live row.
   bool restore_element_row(int32_t grp, const ustring& guid);
   // Restores the element's row of the group when there is one (resetting a "missing" mark when
   // the element is known to be in the model); otherwise inserts a row with the binding of the

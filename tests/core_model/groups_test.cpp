@@ -109,7 +109,9 @@ TEST_F(CoreGroupsTest, DeleteGroupChangesNothingWhenItsRowsCannotBeDeleted) {
   EXPECT_EQ(state(), before);
   EXPECT_EQ(rows(), before_rows);
   EXPECT_EQ(box_texts(), Lines{"<trelvane.warning> | <trelvane.sqlerror>UPDATE statuses SET "
-                               "deleted = -1 WHERE grp = 1;\nrefused | 48"});
+                               "deleted = CASE WHEN deleted > 0 THEN -deleted - 1 WHEN deleted "
+                               "= 0 THEN -1 ELSE deleted END WHERE grp = 1 AND deleted >= "
+                               "0;\nrefused | 48"});
 
   // Positions outside the list change nothing either.
   EXPECT_FALSE(core.delete_group(3));
@@ -157,7 +159,9 @@ TEST_F(CoreGroupsTest, RestoreGroupChangesNothingWhenItsRowsCannotBeRestored) {
   EXPECT_EQ(rows(), before_rows);
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_EQ(box_texts()[0].rfind("<trelvane.warning> | <trelvane.sqlerror>UPDATE statuses SET "
-                                 "deleted = 0 WHERE grp = 1",
+                                 "deleted = CASE WHEN deleted < -1 THEN -deleted - 1 WHEN "
+                                 "deleted = -1 THEN 0 ELSE deleted END WHERE id IN (SELECT "
+                                 "max(d.id) FROM statuses d WHERE d.grp = 1 AND",
                                  0),
             0u);
 

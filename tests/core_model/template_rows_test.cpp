@@ -42,7 +42,8 @@ TEST_F(CoreTemplateRowsTest, ARefusedStatementLeavesListFlagsAndRowsWithOneBox) 
       {"restore",
        [&] { return core.restore_template(1, check); },
        {2},
-       "UPDATE statuses SET deleted = 0, tpl = deleted WHERE deleted = 4;"},
+       "UPDATE statuses SET tpl = 4, deleted = CASE WHEN deleted > 0 THEN 0 ELSE -1 END WHERE "
+       "deleted = 4 OR deleted = -5;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -28,8 +28,9 @@ TEST_F(DmSmFailureTest, AFailingStatementShowsItAndTheMessageAndGivesTheFailureV
       box_texts(),
       (Rows{"Warning | SQL error: UPDATE statuses SET nosuch='v' WHERE grp = 1 AND tpl = 2 "
             "AND deleted >= 0;\nno such column: nosuch | 48",
-            "Warning | SQL error: UPDATE statuses SET deleted = -1 WHERE grp = 1;\nno such "
-            "table: statuses | 48",
+            "Warning | SQL error: UPDATE statuses SET deleted = CASE WHEN deleted > 0 THEN "
+            "-deleted - 1 WHEN deleted = 0 THEN -1 ELSE deleted END WHERE grp = 1 AND deleted "
+            ">= 0;\nno such table: statuses | 48",
             "Warning | SQL error: SELECT id FROM statuses WHERE deleted >= 0 AND grp = 1;\nno "
             "such table: statuses | 48",
             "Warning | SQL error: SELECT * FROM statuses WHERE deleted >= 0 AND grp = 1 ORDER "
@@ -69,8 +70,10 @@ TEST_F(DmSmFailureTest, OpeningAMissingFileOrANonDatabaseFailsWithTheCantOpenBox
   // Statements on the closed connection fail through the same box.
   fake.boxes.clear();
   EXPECT_FALSE(dm->delete_group_rows(1));
-  EXPECT_EQ(box_texts(), Rows{"Warning | SQL error: UPDATE statuses SET deleted = -1 WHERE grp = "
-                              "1;\nThe connection is not open. | 48"});
+  EXPECT_EQ(box_texts(),
+            Rows{"Warning | SQL error: UPDATE statuses SET deleted = CASE WHEN deleted > 0 THEN "
+                 "-deleted - 1 WHEN deleted = 0 THEN -1 ELSE deleted END WHERE grp = 1 AND "
+                 "deleted >= 0;\nThe connection is not open. | 48"});
 }
 
 TEST_F(DmSmFailureTest, OpeningTheOpenPathKeepsTheRowsAndAnotherSpellingReconnects) {

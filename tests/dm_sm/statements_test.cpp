@@ -40,11 +40,12 @@ TEST_F(DmSmTest, EveryStatementHasItsExactText) {
        {"DELETE FROM statuses WHERE added = 1;"}},
       {"undo_row_changes",
        [](Tdm_sm& d) { d.undo_row_changes(); },
-       {"UPDATE statuses SET tpl = deleted, deleted = 0 WHERE deleted > 0;",
+       {"UPDATE statuses SET tpl = CASE WHEN deleted > 0 THEN deleted ELSE -deleted - 1 END, "
+        "deleted = 0 WHERE deleted > 0 OR deleted < -1;",
         "UPDATE statuses SET deleted = 0 WHERE deleted = -1;"}},
       {"purge_deleted_rows",
        [](Tdm_sm& d) { d.purge_deleted_rows(); },
-       {"DELETE FROM statuses WHERE deleted = -1;"}},
+       {"DELETE FROM statuses WHERE deleted < 0;"}},
       {"renumber_group",
        [](Tdm_sm& d) { d.renumber_group(-7, 1); },
        {"UPDATE statuses SET grp = -7 WHERE grp = 1;"}},
@@ -56,20 +57,26 @@ TEST_F(DmSmTest, EveryStatementHasItsExactText) {
        {"UPDATE statuses SET deleted = 0 WHERE deleted > 0;"}},
       {"delete_group_rows",
        [](Tdm_sm& d) { d.delete_group_rows(1); },
-       {"UPDATE statuses SET deleted = -1 WHERE grp = 1;"}},
+       {"UPDATE statuses SET deleted = CASE WHEN deleted > 0 THEN -deleted - 1 WHEN deleted = 0 "
+        "THEN -1 ELSE deleted END WHERE grp = 1 AND deleted >= 0;"}},
       {"restore_group_rows",
        [](Tdm_sm& d) { d.restore_group_rows(1, kTwoElements); },
-       {"UPDATE statuses SET deleted = 0 WHERE grp = 1 AND deleted = -1 AND guid IN ('g1', "
-        "'g2');"}},
+       {"UPDATE statuses SET deleted = CASE WHEN deleted < -1 THEN -deleted - 1 WHEN deleted = -1 "
+        "THEN 0 ELSE deleted END WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = 1 "
+        "AND d.deleted < 0 AND d.guid IN ('g1', 'g2') AND NOT EXISTS (SELECT 1 FROM statuses l "
+        "WHERE l.grp = 1 AND l.guid = d.guid AND l.deleted >= 0) GROUP BY d.guid);"}},
       {"mark_element_missing",
        [](Tdm_sm& d) { d.mark_element_missing(2, u"it's"); },
        {"UPDATE statuses SET added = -1 WHERE grp = 2 AND guid = 'it''s';"}},
       {"delete_element_row",
        [](Tdm_sm& d) { d.delete_element_row(1, u"b"); },
-       {"UPDATE statuses SET deleted = -1 WHERE grp = 1 AND guid = 'b';"}},
+       {"UPDATE statuses SET deleted = CASE WHEN deleted > 0 THEN -deleted - 1 WHEN deleted = 0 "
+        "THEN -1 ELSE deleted END WHERE grp = 1 AND guid = 'b' AND deleted >= 0;"}},
       {"restore_element_row",
        [](Tdm_sm& d) { d.restore_element_row(1, u"c"); },
-       {"UPDATE statuses SET deleted = 0 WHERE grp = 1 AND guid = 'c';"}},
+       {"UPDATE statuses SET deleted = CASE WHEN deleted < -1 THEN -deleted - 1 WHEN deleted = -1 "
+        "THEN 0 ELSE deleted END WHERE id = (SELECT id FROM statuses WHERE grp = 1 AND guid = 'c' "
+        "ORDER BY deleted >= 0 DESC, id DESC LIMIT 1);"}},
       {"add_element_row, new element",
        [](Tdm_sm& d) {
          d.add_element_row(1, {u"x", u"IfcWall", u"O'Brien"});
@@ -91,14 +98,18 @@ TEST_F(DmSmTest, EveryStatementHasItsExactText) {
          d.add_element_row(1, {u"c", u"", u""});
        },
        {"SELECT id FROM statuses WHERE guid = 'c' AND grp = 1;",
-        "UPDATE statuses SET deleted = 0 WHERE grp = 1 AND guid = 'c';"}},
+        "UPDATE statuses SET deleted = CASE WHEN deleted < -1 THEN -deleted - 1 WHEN deleted = -1 "
+        "THEN 0 ELSE deleted END WHERE id = (SELECT id FROM statuses WHERE grp = 1 AND guid = 'c' "
+        "ORDER BY deleted >= 0 DESC, id DESC LIMIT 1);"}},
       {"add_element_row, existing row of an element in the model",
        [](Tdm_sm& d) {
          d.add_element_row(2, {u"d", u"", u""}, true);
        },
        {"SELECT id FROM statuses WHERE guid = 'd' AND grp = 2;",
-        "UPDATE statuses SET deleted = 0, added = CASE WHEN added = -1 THEN 0 ELSE added END "
-        "WHERE grp = 2 AND guid = 'd';"}},
+        "UPDATE statuses SET deleted = CASE WHEN deleted < -1 THEN -deleted - 1 WHEN deleted = -1 "
+        "THEN 0 ELSE deleted END, added = CASE WHEN added = -1 THEN 0 ELSE added END WHERE id = "
+        "(SELECT id FROM statuses WHERE grp = 2 AND guid = 'd' ORDER BY deleted >= 0 DESC, id "
+        "DESC LIMIT 1);"}},
       {"add_element_row, group without rows",
        [](Tdm_sm& d) {
          d.add_element_row(9, {u"z", u"", u""});
@@ -107,18 +118,20 @@ TEST_F(DmSmTest, EveryStatementHasItsExactText) {
         "SELECT tpl, deleted FROM statuses WHERE grp = 9 ORDER BY deleted DESC LIMIT 1;"}},
       {"insert_group_rows",
        [](Tdm_sm& d) { d.insert_group_rows(3, kTwoElements); },
-       {"INSERT INTO 'statuses' ('grp', 'guid', 'type', 'name') VALUES (3, 'g1', 'IfcWall', "
-        "'O''Brien'),(3, 'g2', 'IfcSlab', 'Slab 2');"}},
+       {"INSERT INTO 'statuses' ('grp', 'guid', 'type', 'name') SELECT * FROM (VALUES (3, 'g1', "
+        "'IfcWall', 'O''Brien'),(3, 'g2', 'IfcSlab', 'Slab 2')) WHERE NOT EXISTS (SELECT 1 FROM "
+        "statuses WHERE grp = 3 AND deleted >= 0);"}},
       {"detach_template_rows",
        [](Tdm_sm& d) { d.detach_template_rows(4); },
        {"UPDATE statuses SET tpl = 0, deleted = tpl WHERE tpl = 4 AND deleted = 0;"}},
       {"reattach_template_rows",
        [](Tdm_sm& d) { d.reattach_template_rows(4); },
-       {"UPDATE statuses SET deleted = 0, tpl = deleted WHERE deleted = 4;"}},
+       {"UPDATE statuses SET tpl = 4, deleted = CASE WHEN deleted > 0 THEN 0 ELSE -1 END WHERE "
+        "deleted = 4 OR deleted = -5;"}},
       {"set_group_template",
        [](Tdm_sm& d) { d.set_group_template(3, 5); },
-       {"UPDATE statuses SET tpl = 5, deleted = CASE WHEN deleted > 0 THEN 0 ELSE deleted END "
-        "WHERE grp = 3;"}},
+       {"UPDATE statuses SET tpl = 5, deleted = CASE WHEN deleted > 0 THEN 0 WHEN deleted < -1 "
+        "THEN -1 ELSE deleted END WHERE grp = 3;"}},
       {"set_group_column",
        [](Tdm_sm& d) { d.set_group_column(1, 2, u"st01_oper", u" \t it's \r\n"); },
        {"UPDATE statuses SET st01_oper='it''s' WHERE grp = 1 AND tpl = 2 AND deleted >= 0;"}},
@@ -284,6 +297,133 @@ TEST_F(DmSmTest, EachWriteChangesTheRowsItShould) {
     raw->exec("DELETE FROM statuses;");
     raw->exec(kRows);
   }
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
+// Group 3's row was detached from the deleted template 4. Deleted, it keeps the mark (-5); every
+// way back gives the mark back, and the template's restore re-attaches it even while deleted.
+TEST_F(DmSmTest, ADeletedRowKeepsItsDetachMark) {
+  struct Case {
+    const char* what;
+    std::function<bool(Tdm_sm&)> call;
+    Rows changed;
+  };
+  const element_t e{u"e", u"", u""};
+  const Case cases[] = {
+      {"delete_group_rows", [](Tdm_sm& d) { return d.delete_group_rows(3); }, {"6 3 0 e 0 -5 ~ ~"}},
+      {"delete_element_row",
+       [](Tdm_sm& d) { return d.delete_element_row(3, u"e"); },
+       {"6 3 0 e 0 -5 ~ ~"}},
+      {"delete_rows_of_nonmembers",
+       [](Tdm_sm& d) { return d.delete_rows_of_nonmembers(3, {}); },
+       {"6 3 0 e 0 -5 ~ ~"}},
+      {"delete_rows_outside",
+       [](Tdm_sm& d) { return d.delete_rows_outside({1, 2, 4, 5}); },
+       {"6 3 0 e 0 -5 ~ ~"}},
+      {"a second deletion keeps the mark",
+       [](Tdm_sm& d) { return d.delete_element_row(3, u"e") && d.delete_group_rows(3); },
+       {"6 3 0 e 0 -5 ~ ~"}},
+      {"restore_group_rows",
+       [&](Tdm_sm& d) {
+         return d.delete_group_rows(3) && d.restore_group_rows(3, {{u"e", e}});
+       },
+       {}},
+      {"restore_element_row",
+       [](Tdm_sm& d) { return d.delete_element_row(3, u"e") && d.restore_element_row(3, u"e"); },
+       {}},
+      {"add_element_row",
+       [&](Tdm_sm& d) { return d.delete_element_row(3, u"e") && d.add_element_row(3, e, true); },
+       {}},
+      {"reattach_template_rows while deleted",
+       [](Tdm_sm& d) { return d.delete_group_rows(3) && d.reattach_template_rows(4); },
+       {"6 3 4 e 0 -1 ~ ~"}},
+      {"revived after the template's restore",
+       [&](Tdm_sm& d) {
+         return d.delete_group_rows(3) && d.reattach_template_rows(4) &&
+                d.restore_group_rows(3, {{u"e", e}});
+       },
+       {"6 3 4 e 0 0 ~ ~"}},
+      {"set_group_template binds the deleted row and drops the mark",
+       [](Tdm_sm& d) { return d.delete_group_rows(3) && d.set_group_template(3, 2); },
+       {"6 3 2 e 0 -1 ~ ~"}},
+      {"purge_deleted_rows",
+       [](Tdm_sm& d) {
+         d.delete_group_rows(3);
+         d.purge_deleted_rows();
+         return true;
+       },
+       {"3 gone", "6 gone", "8 gone"}},
+  };
+  const std::map<std::string, std::string> fixture = rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.call(*dm));
+    EXPECT_EQ(changes(fixture, rows()), c.changed);
+    raw->exec("DELETE FROM statuses;");
+    raw->exec(kRows);
+  }
+  // A group whose rows are all deleted still tells new rows the template they were detached from.
+  ASSERT_TRUE(dm->delete_group_rows(3));
+  EXPECT_EQ(dm->group_template(3).detached, 4);
+  ASSERT_TRUE(dm->add_element_row(3, {u"x", u"IfcWall", u"X"}));
+  EXPECT_EQ(changes(fixture, rows()), (Rows{"6 3 0 e 0 -5 ~ ~", "10 3 0 x 1 4 ~ ~"}));
+  // The number a deleted row keeps counts among the template numbers the rows hold.
+  raw->exec("UPDATE statuses SET deleted = -10 WHERE id = 6;");
+  int32_t grp = 0, tpl = 0;
+  ASSERT_TRUE(dm->highest_row_ids(grp, tpl));
+  EXPECT_EQ(grp, 5);
+  EXPECT_EQ(tpl, 9);
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
+// One element never gets two live rows in one group: a revival uses the element's live row (one
+// another instance made meanwhile) and else revives only its latest deleted row; an insert into
+// a group that another instance filled meanwhile inserts nothing.
+TEST_F(DmSmTest, NoWriteLeavesTwoLiveRowsForOneElementInAGroup) {
+  struct Case {
+    const char* what;
+    const char* setup;
+    std::function<bool(Tdm_sm&)> call;
+    Rows live_c;  // group 1's rows of c afterwards, "id deleted"
+  };
+  const element_t c{u"c", u"", u""};
+  const Case cases[] = {
+      {"restore_element_row beside a live row",
+       "INSERT INTO statuses (id, grp, tpl, guid) VALUES (10, 1, 2, 'c');",
+       [](Tdm_sm& d) { return d.restore_element_row(1, u"c"); },
+       {"3 -1", "10 0"}},
+      {"add_element_row beside a live row",
+       "INSERT INTO statuses (id, grp, tpl, guid) VALUES (10, 1, 2, 'c');",
+       [&](Tdm_sm& d) { return d.add_element_row(1, c, true); },
+       {"3 -1", "10 0"}},
+      {"restore_group_rows beside a live row",
+       "INSERT INTO statuses (id, grp, tpl, guid) VALUES (10, 1, 2, 'c');",
+       [&](Tdm_sm& d) { return d.restore_group_rows(1, {{u"c", c}}); },
+       {"3 -1", "10 0"}},
+      {"restore_element_row with two deleted rows",
+       "INSERT INTO statuses (id, grp, tpl, guid, deleted) VALUES (10, 1, 2, 'c', -1);",
+       [](Tdm_sm& d) { return d.restore_element_row(1, u"c"); },
+       {"3 -1", "10 0"}},
+      {"restore_group_rows with two deleted rows",
+       "INSERT INTO statuses (id, grp, tpl, guid, deleted) VALUES (10, 1, 2, 'c', -1);",
+       [&](Tdm_sm& d) { return d.restore_group_rows(1, {{u"c", c}}); },
+       {"3 -1", "10 0"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    raw->exec(k.setup);
+    EXPECT_TRUE(k.call(*dm));
+    EXPECT_EQ(raw->rows("SELECT id || ' ' || deleted FROM statuses WHERE grp = 1 AND guid = 'c' "
+                        "ORDER BY id"),
+              k.live_c);
+    raw->exec("DELETE FROM statuses;");
+    raw->exec(kRows);
+  }
+  // Group 6 had no live row when it was looked at; another instance filled it since.
+  raw->exec("INSERT INTO statuses (id, grp, guid) VALUES (10, 6, 'g1');");
+  ASSERT_TRUE(dm->insert_group_rows(6, kTwoElements));
+  EXPECT_EQ(raw->rows("SELECT id || ' ' || guid FROM statuses WHERE grp = 6 ORDER BY id"),
+            Rows{"10 g1"});
   EXPECT_TRUE(fake.boxes.empty());
 }
 

@@ -75,6 +75,40 @@ TEST_F(RowsFollowListsTest, ARowRevivedWhileItsTemplateIsDeletedIsDetachedWithIt
   EXPECT_EQ(rows_of("g-slab"), std::vector<std::string>{"2 1 g-slab 0 0 2024.02.01 2024.06.01"});
 }
 
+// The template is deleted first, then the wall leaves group A and comes back (an undo in the
+// groups window), and A is deleted and restored: the wall's row keeps its detach mark while it is
+// deleted, so the template's restore re-attaches it with the group's other rows, also when the
+// restore comes while the row is still deleted. Its statuses survive the save.
+TEST_F(RowsFollowListsTest, ARowDeletedWhileDetachedKeepsItsMarkAndComesBackWithTheTemplate) {
+  const template_t phases = core.templates[0];
+  ASSERT_TRUE(core.delete_template(0));
+  bool returned = false;
+  ASSERT_TRUE(core.remove_elements(1, {wall()}, returned));
+  EXPECT_EQ(rows_of("g-wall"), std::vector<std::string>{"2 0 g-wall -2 0 2024.01.10 2024.03.01"});
+  ASSERT_TRUE(core.add_elements(1, {wall()}));
+  EXPECT_EQ(rows_of("g-wall"), std::vector<std::string>{"2 0 g-wall 1 0 2024.01.10 2024.03.01"});
+  const group_t a = core.groups[1];
+  ASSERT_TRUE(core.delete_group(1));
+  ASSERT_TRUE(core.restore_group(1, a));
+  ASSERT_TRUE(core.restore_template(0, phases));
+  EXPECT_EQ(rows_of("g-wall"), std::vector<std::string>{"2 1 g-wall 0 0 2024.01.10 2024.03.01"});
+  EXPECT_EQ(rows_of("g-slab"), std::vector<std::string>{"2 1 g-slab 0 0 2024.02.01 2024.06.01"});
+
+  // Restored while the row is deleted: the row gets its template back and stays deleted until
+  // the wall returns.
+  ASSERT_TRUE(core.delete_template(0));
+  ASSERT_TRUE(core.remove_elements(1, {wall()}, returned));
+  ASSERT_TRUE(core.restore_template(0, phases));
+  EXPECT_EQ(rows_of("g-wall"), std::vector<std::string>{"2 1 g-wall -1 0 2024.01.10 2024.03.01"});
+  ASSERT_TRUE(core.add_elements(1, {wall()}));
+  EXPECT_EQ(rows_of("g-wall"), std::vector<std::string>{"2 1 g-wall 0 0 2024.01.10 2024.03.01"});
+
+  save_and_load();
+  EXPECT_EQ(written_statuses(),
+            (std::vector<std::string>{"1,Statuses,Phases,Built", "2,Statuses,Phases,Planned",
+                                      "3,Statuses,Checks,OK"}));
+}
+
 // The case above carried through a save: the dates of the deleted template never turn up as
 // statuses of another template.
 TEST_F(RowsFollowListsTest, ARevivedRowNeverGivesItsDatesToAnotherTemplate) {

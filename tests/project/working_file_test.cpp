@@ -105,4 +105,41 @@ TEST_F(WorkingFileTest, TwoInstancesOnOneWorkingFileSaveOneNumbering) {
   next.close_database();
 }
 
+// Instance A takes group B's elements out (its status manager's removal); instance B, whose list
+// still holds them, finds the group without rows and inserts them; A undoes its removal. Each
+// element keeps one live row, in the working file and after both saves.
+TEST_F(WorkingFileTest, AnUndoneRemovalUsesTheRowTheOtherInstanceInserted) {
+  put_house_archive();
+  kq_core_t a(fake.api());
+  kq_core_t b(fake.api());
+  fake.box_answers = {7, 7};
+  a.load_model(u"");
+  b.load_model(u"");
+  const std::vector<element_t> elements = {{u"g-door", u"IfcDoor", u"Door"},
+                                           {u"g-gone", u"IfcWindow", u"Gone"}};
+  bool returned = false;
+  ASSERT_TRUE(a.remove_elements(2, elements, returned));
+  ASSERT_EQ(b.group_has_rows(5), check_t::no);
+  ASSERT_TRUE(b.insert_group_rows(5));
+  ASSERT_TRUE(a.add_elements(2, elements));
+  const std::string live =
+      "SELECT guid || ' ' || count(*) FROM statuses WHERE grp = 5 AND deleted >= 0 GROUP BY guid "
+      "ORDER BY guid";
+  EXPECT_EQ(kqtest::RawDb(dir.native("model/house.sdb")).rows(live),
+            (std::vector<std::string>{"g-door 1", "g-gone 1"}));
+
+  ASSERT_TRUE(a.save_model());
+  a.close_database();
+  ASSERT_TRUE(b.save_model());
+  b.close_database();
+  kq_core_t next(fake.api());
+  fake.box_answers = {7};
+  next.load_model(u"");
+  EXPECT_EQ(kqtest::RawDb(dir.native("model/house.sdb"))
+                .rows("SELECT guid || ' ' || count(*) FROM statuses WHERE guid IN ('g-door', "
+                      "'g-gone') GROUP BY grp, guid ORDER BY guid"),
+            (std::vector<std::string>{"g-door 1", "g-gone 1"}));
+  next.close_database();
+}
+
 }  // namespace

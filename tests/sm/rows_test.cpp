@@ -24,9 +24,10 @@ TEST_F(SmRowsTest, ChoosingAGroupInsertsItsRowsOnceThenOpensThemByName) {
   EXPECT_EQ(statements,
             (std::vector<std::string>{
                 "SELECT id FROM statuses WHERE deleted >= 0 AND grp = 1;",
-                "INSERT INTO 'statuses' ('grp', 'guid', 'type', 'name') VALUES (1, 'w-1', "
-                "'IfcWall', 'Wall C'),(1, 'w-2', 'IfcWall', 'Wall A'),(1, 'w-3', 'IfcWall', "
-                "'Wall B');",
+                "INSERT INTO 'statuses' ('grp', 'guid', 'type', 'name') SELECT * FROM (VALUES "
+                "(1, 'w-1', 'IfcWall', 'Wall C'),(1, 'w-2', 'IfcWall', 'Wall A'),(1, 'w-3', "
+                "'IfcWall', 'Wall B')) WHERE NOT EXISTS (SELECT 1 FROM statuses WHERE grp = 1 "
+                "AND deleted >= 0);",
                 "SELECT * FROM statuses WHERE deleted >= 0 AND grp = 1 ORDER BY name ASC;",
                 kUndatedCheck}));
   EXPECT_EQ(shown_names(), (std::vector<std::string>{"Wall A", "Wall B", "Wall C"}));
