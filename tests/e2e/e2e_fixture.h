@@ -31,13 +31,13 @@
 
 #include "../standin/standin_process.h"
 #include "db/sqlite_fixture.h"
+#include "support/ifc_samples.h"
 #include "zip_container.h"
 
 namespace kqtest {
 
 namespace fs = std::filesystem;
 
-inline const std::string kSamples = KQ_SAMPLES_DIR;
 inline const std::string kEmptySdb = kStage + "/plugins/trelvane/empty.sdb";
 inline const std::string kToday = "2026.06.01";
 
@@ -133,11 +133,6 @@ struct project_t {
   std::string templates = house_templates_xml();
   std::string rows = house_rows_sql();  // the database entry is left out when empty
 };
-
-inline bool have_samples() {
-  std::error_code error;
-  return fs::is_directory(kSamples, error);
-}
 
 // True when a command-line tool can be run.
 inline bool have_tool(const std::string& tool) {
@@ -300,9 +295,7 @@ inline standin_run run_standin_paused(const TempDir& dir, std::vector<std::strin
 class RoadFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_samples())
-      GTEST_SKIP() << "the IFC sample folder " << kSamples
-                   << " is absent; these tests run the viewer on real models from it";
+    KQ_SKIP_WITHOUT_SAMPLES();
   }
 
   // Copies a sample into the test's folder under `name` (its own name by default).

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Imports, ProjectImportRoadTest, ::testing::ValuesIn(kIm
 // The chosen file cannot be copied to the model's archive path: the user is told, and the
 // model, its buttons and its folder stay as they were.
 TEST(ProjectImportFailureRoadTest, CopyThatFailsIsReportedAndChangesNothing) {
-  if (!have_samples()) GTEST_SKIP() << "the IFC sample folder " << kSamples << " is absent";
+  KQ_SKIP_WITHOUT_SAMPLES();
   const std::pair<const char*, const char*> cases[] = {
       {"a file that is not there", "missing.kqf"},
       {"a folder", "folder.kqf"},

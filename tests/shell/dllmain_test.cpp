@@ -66,7 +66,16 @@ INSTANTIATE_TEST_SUITE_P(Versions, HandshakeTest,
                                            std::tuple{5, 46, false}, std::tuple{5, 0, false},
                                            std::tuple{4, 99, false}, std::tuple{6, 0, false},
                                            std::tuple{5, -1, false},
-                                           std::tuple{5, INT32_MIN, false}));
+                                           std::tuple{5, INT32_MIN, false}),
+                         [](const auto& info) {
+                           // "5_47", "5_minus1": the host's version as a test name can hold it.
+                           const auto number = [](int n) {
+                             return n < 0 ? "minus" + std::to_string(-static_cast<int64_t>(n))
+                                          : std::to_string(n);
+                           };
+                           return number(std::get<0>(info.param)) + "_" +
+                                  number(std::get<1>(info.param));
+                         });
 
 TEST(PluginFolderTest, FolderRuleCases) {
   struct row {

@@ -19,18 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSamples = KQ_SAMPLES_DIR;
-
-bool have_samples() {
-  std::error_code error;
-  return fs::is_directory(kSamples, error);
-}
-
-#define SKIP_WITHOUT_SAMPLES()                         \
-  if (!have_samples())                                 \
-  GTEST_SKIP() << "the IFC sample folder " << kSamples \
-               << " is absent; these tests read real models from it"
-
 // Copies a sample into the test's folder, so that whatever the plug-in writes beside the model
 // lands there.
 std::string copy_sample(const TempDir& dir, const std::string& sample) {
@@ -79,7 +67,7 @@ using sample_case = ifc_sample;
 class SampleModelTest : public ::testing::TestWithParam<sample_case> {};
 
 TEST_P(SampleModelTest, LoadsWithEveryProductAsAnObject) {
-  SKIP_WITHOUT_SAMPLES();
+  KQ_SKIP_WITHOUT_SAMPLES();
   const sample_case& c = GetParam();
   TempDir dir;
   const std::string name = copy_sample(dir, c.file);
@@ -109,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleModelTest, ::testing::ValuesIn(kSampleCa
 
 // A sample added to the folder without a case here would go untested.
 TEST(SampleModelListTest, EverySampleFileHasACase) {
-  SKIP_WITHOUT_SAMPLES();
+  KQ_SKIP_WITHOUT_SAMPLES();
   for (const std::string folder : {"", "escapes/"}) {
     for (const fs::directory_entry& entry : fs::directory_iterator(kSamples + "/" + folder)) {
       if (entry.path().extension() != ".ifc") continue;
@@ -122,7 +110,7 @@ TEST(SampleModelListTest, EverySampleFileHasACase) {
 }
 
 TEST(HouseModelTest, CyrillicNamesPrintInUtf8) {
-  SKIP_WITHOUT_SAMPLES();
+  KQ_SKIP_WITHOUT_SAMPLES();
   TempDir dir;
   const std::string name = copy_sample(dir, "House.ifc");
   const standin_run run = run_standin(dir, {}, "load " + name + "\nprint objects\n");

@@ -79,7 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(handshake_case{"5.47", true}, handshake_case{"5.200", true},
                       handshake_case{"5.46", false}, handshake_case{"5.0", false},
                       handshake_case{"4.99", false}, handshake_case{"6.0", false},
-                      handshake_case{"5.-1", false}));
+                      handshake_case{"5.-1", false}),
+    [](const ::testing::TestParamInfo<handshake_case>& info) {
+      // "5_47", "5_minus1": the host's version as a test name can hold it.
+      std::string name;
+      for (const char* c = info.param.host_version; *c != '\0'; ++c)
+        name += *c == '.' ? "_" : *c == '-' ? "minus" : std::string(1, *c);
+      return name;
+    });
 
 // The toolbar after start-up is the same whether the host's language has its own file ("en") or
 // falls back to lang.en ("xx"); the fallback shows as a failed and a second load_texts.
@@ -128,7 +135,10 @@ TEST_P(QuillexStandinLanguageTest, ToolbarHasFourDisabledButtonsCaptionedFromLan
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, QuillexStandinLanguageTest, ::testing::Values("en", "xx"));
+INSTANTIATE_TEST_SUITE_P(Languages, QuillexStandinLanguageTest, ::testing::Values("en", "xx"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 TEST(QuillexStandinTest, ClickOnADisabledButtonIsRefusedAndRunsNothing) {
   TempDir dir;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 using platform::ustring;
@@ -366,6 +368,16 @@ TEST(StepReaderTest, DamagedFilesFailCleanly) {
       }
     }
   }
+}
+
+// Reading a file that is not there needs no sample: it fails before any line, naming the file.
+TEST(StepReaderTest, AMissingFileIsAnErrorNamingIt) {
+  kqtest::TempDir dir;
+  const step_read_result r =
+      standin::read_step_file(platform::from_utf8(dir.native("no such file.ifc")));
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error_line, 0u);
+  EXPECT_NE(r.error.find("no such file.ifc"), std::string::npos) << r.error;
 }
 
 // A model of `objects` walls, each with a placement, and names `name_length` long.

@@ -31,11 +31,7 @@ const std::map<std::string, size_t> kProductCounts = [] {
 
 class StepSamplesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!fs::is_directory(dir_)) {
-      GTEST_SKIP() << "the IFC sample folder " << dir_ << " is absent (../shared is not here)";
-    }
-  }
+  void SetUp() override { KQ_SKIP_WITHOUT_SAMPLES(); }
 
   step_read_result read(const std::string& name) const {
     return read_step_file(platform::from_utf8((dir_ / name).string()));
@@ -59,7 +55,7 @@ class StepSamplesTest : public ::testing::Test {
     return text;
   }
 
-  const fs::path dir_ = KQ_SAMPLES_DIR;
+  const fs::path dir_ = kqtest::kSamples;
 };
 
 std::map<ustring, size_t> count_by(const std::vector<step_object>& objects,
@@ -255,13 +251,6 @@ TEST_F(StepSamplesTest, EscapeSamplesDecodeAsMeant) {
     }
     EXPECT_EQ(got, c.expected);
   }
-}
-
-TEST_F(StepSamplesTest, MissingFileIsAnErrorNamingIt) {
-  const step_read_result r = read("no such file.ifc");
-  EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.error_line, 0u);
-  EXPECT_NE(r.error.find("no such file.ifc"), std::string::npos) << r.error;
 }
 
 }  // namespace

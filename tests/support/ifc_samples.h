@@ -1,10 +1,31 @@
 // The IFC sample files of ../shared/ifc-samples/ that the tests read, each with the number of its
-// IfcProduct instances (the objects a viewer makes of it).
+// IfcProduct instances (the objects a viewer makes of it), and how a test that needs them skips
+// when the folder is not beside the checkout.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <filesystem>
+#include <string>
 
 namespace kqtest {
+
+// The sample folder: ../shared/ifc-samples beside the checkout.
+inline const std::string kSamples =
+    std::filesystem::path(KQ_SAMPLES_DIR).lexically_normal().string();
+
+inline bool have_samples() {
+  std::error_code error;
+  return std::filesystem::is_directory(kSamples, error);
+}
+
+// Skips the running test when the sample folder is absent. Every such test gives the same
+// reason, so that scripts/test.sh can count the tests it skipped and say why.
+#define KQ_SKIP_WITHOUT_SAMPLES()                                                         \
+  if (!::kqtest::have_samples())                                                          \
+  GTEST_SKIP() << "the IFC samples are absent (../shared/ifc-samples beside the checkout: " \
+               << ::kqtest::kSamples << ")"
 
 struct ifc_sample {
   const char* file;  // below the samples folder
