@@ -405,6 +405,8 @@ void on_plugin_load(host_api_t* api, int32_t, winsys::HWND host_window) noexcept
     state.frm_tm = frm_tm.release();
     state.frm_sm = frm_sm.release();
     state.frm_rm = frm_rm.release();
+    // The status manager no longer shows a group the groups window deleted.
+    state.frm_gm->on_group_deleted = [](int32_t id) { state.frm_sm->forget_group(id); };
     state.group_zero_built = false;
     winsys::SetDispatchHook(window_dispatch);
   });

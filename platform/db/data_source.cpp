@@ -54,6 +54,11 @@ void TDataSource::state_changed() {
   if (OnStateChange) OnStateChange(this);
 }
 
+void TDataSource::update_data() {
+  const std::vector<TDataLink*> links = links_;
+  for (TDataLink* l : links) l->UpdateData();
+}
+
 void TDataSource::active_changed() {
   const std::vector<TDataLink*> links = links_;
   for (TDataLink* l : links) l->ActiveChanged();

@@ -29,6 +29,9 @@ class TDataLink {
   // A field of the current record changed.
   virtual void RecordChanged(TField* /*field*/) {}
   virtual void EditingChanged() {}
+  // The dataset is about to post or leave its edit: a control holding text not yet written into
+  // its field (a grid's cell editor) writes it now.
+  virtual void UpdateData() {}
 };
 
 using TDataChangeEvent = std::function<void(ui::TObject* sender, TField* field)>;
@@ -54,6 +57,7 @@ class TDataSource : public ui::TComponent {
   void record_changed(TField* field);
   void state_changed();
   void active_changed();
+  void update_data();
   void dataset_freed();
 
  private:

@@ -399,9 +399,15 @@ int TFDQuery::RecNo() const {
   return static_cast<int>(std::min(pos_, view_.size() - 1)) + 1;
 }
 
+void TFDQuery::UpdateRecord() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  for_each_source([](TDataSource* s) { s->update_data(); });
+}
+
 result TFDQuery::check_browse_mode() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
     return result::success();
+  UpdateRecord();
   if (modified_) return Post();
   Cancel();
   return result::success();
@@ -687,6 +693,7 @@ result TFDQuery::Post() {
   if (!Active()) return result::failure({}, kNotOpen);
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
     return result::success();
+  UpdateRecord();
   while (true) {
     result r = write_edit();
     if (r) break;

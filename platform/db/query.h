@@ -119,8 +119,12 @@ class TFDQuery : public ui::TComponent, public connection_user {
   result Edit();
   result Insert();
   result Append();
+  // Writes the edited record; its data links first write what they hold (UpdateRecord).
   result Post();
   void Cancel();
+  // While editing: the data links write into the fields what they hold but have not written
+  // yet (a grid's cell editor), as a post and every move do before they act.
+  void UpdateRecord();
   result Refresh();
   // While set, each opening and refresh first takes the connection's change stamp (one
   // "PRAGMA data_version;"), so that ChangedSinceRead can tell.

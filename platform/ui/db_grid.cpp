@@ -155,6 +155,10 @@ void TDBGrid::EditingChanged() {
   Invalidate();
 }
 
+void TDBGrid::UpdateData() {
+  end_edit(true);
+}
+
 int TDBGrid::column_left(int index) const {
   TColumn* col = columns_.Items(index);
   if (col == nullptr || !col->Visible) return -1;

@@ -22,8 +22,8 @@
 // in-place editor with that key as its text (the dataset goes into edit state); typed keys edit
 // it and still reach OnKeyPress. Enter writes the text into the field (before OnKeyPress sees
 // the Enter), Tab and a move to another cell or row do the same, Esc drops the editor's text (a
-// second Esc cancels the record's edit), and losing the focus writes it. No record is ever
-// deleted through the grid.
+// second Esc cancels the record's edit), and losing the focus writes it, and so does the dataset
+// before it posts or moves (its UpdateRecord). No record is ever deleted through the grid.
 //
 // Thread: the host's UI thread.
 #pragma once
@@ -190,6 +190,7 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   void DataSetChanged() override;
   void RecordChanged(db::TField* field) override;
   void EditingChanged() override;
+  void UpdateData() override;
 
   int rows_fit() const;
   void keep_current_in_view();

@@ -203,8 +203,11 @@ void Tdm_sm::close_database() {
 
 void Tdm_sm::post_pending_edit() {
   const db::TDataSetState state = fdq_sm->State();
-  if ((state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) &&
-      fdq_sm->Modified()) {
+  if (state != db::TDataSetState::dsEdit && state != db::TDataSetState::dsInsert) return;
+  // Text typed into the grid's cell editor but not yet written into its field is part of the
+  // edit.
+  fdq_sm->UpdateRecord();
+  if (fdq_sm->Modified()) {
     // A refused post has been reported by the post-error handler.
     fdq_sm->Post();
   }
@@ -216,6 +219,7 @@ void Tdm_sm::show_box(const char* text_key, platform::ustring_view detail) {
 }
 
 void Tdm_sm::report_sql_error(platform::ustring_view sql, platform::ustring_view message) {
+  ++failure_count;
   ustring detail(sql);
   detail += u"\n";
   detail += message;
@@ -244,6 +248,7 @@ void Tdm_sm::timer_smTimer(ui::TObject* /*sender*/) {
 
 void Tdm_sm::fdq_smPostError(db::TFDQuery* dataset, const db::result& e,
                              db::TDataAction& /*action*/) {
+  ++failure_count;
   show_box("trelvane.statuses.error", e.message);
   const ustring guid = dataset->FieldByName(u"guid").AsString();
   const db::TDataSetState state = dataset->State();
@@ -260,7 +265,14 @@ void Tdm_sm::fdq_smBeforeInsert(db::TFDQuery* /*dataset*/, bool& abort) {
 // ---- actions ----
 
 Tdm_sm::action_t::action_t(Tdm_sm& dm) : dm_(dm), busy_(dm) {
-  if (dm_.action_depth++ > 0) return;
+  if (dm_.action_depth > 0) {
+    ++dm_.action_depth;
+    return;
+  }
+  // The grid's pending edit is stored on its own before the action's statements change rows
+  // under it (a rollback of the action must not take the user's edit with it).
+  dm_.post_pending_edit();
+  ++dm_.action_depth;
   dm_.action_failed = false;
   dm_.refresh_pending = false;
   if (!dm_.fdc_sm->Connected()) return;  // every write then fails through the usual box
@@ -338,6 +350,8 @@ void Tdm_sm::refresh_grid() {
 bool Tdm_sm::run_write(const ustring& sql, bool refresh) {
   // The action already failed and was reported once; the rest of it is rolled back anyway.
   if (in_action() && action_failed) return false;
+  // The grid's pending edit is stored before a statement changes rows under it.
+  if (!in_action()) post_pending_edit();
   fdu_sm->SetCommandText(sql);
   const db::result r = fdu_sm->Execute();
   if (!r) {

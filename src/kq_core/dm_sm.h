@@ -15,6 +15,11 @@
 // Because the grid rows are re-read only at the end, a post of a grid row that a statement of
 // the same action changed is refused (the row no longer matches what was read).
 //
+// Pending edit: a row of the grid query that is being edited (a picked date, a typed text, also
+// one still in the grid's cell editor) is posted before any action or write statement begins,
+// whichever window starts it, so no statement changes the row under the edit and no rollback
+// takes the edit with it.
+//
 // The timer does nothing while the grid query is edited or inserted into, while any busy_t is
 // held (a plug-in operation, a row walk, a message box), after a failed timer refresh until
 // the next successful opening or refresh of the grid query, and when the database has not
@@ -83,6 +88,10 @@ class Tdm_sm : public ui::TDataModule {
   };
 
   bool busy() const { return busy_count > 0; }
+  // How many statements and posts have failed on the database so far (each one box). A step
+  // that fails while this count moves failed on the database, which may let it through at the
+  // next try (a lock held by another viewer), not on a refusal of the plug-in's own.
+  uint32_t database_failures() const { return failure_count; }
   bool in_action() const { return action_depth > 0; }
 
   // Connection.
@@ -101,8 +110,8 @@ class Tdm_sm : public ui::TDataModule {
   bool set_generation(uint32_t generation);
   // The box for a failed statement: "trelvane.sqlerror" + sql + "\n" + message, flags 48.
   void report_sql_error(platform::ustring_view sql, platform::ustring_view message);
-  // Posts the grid query's row when it is being edited or inserted and was modified; a refused
-  // post goes to the post-error handler.
+  // Posts the grid query's row when it is being edited or inserted and was modified, the text
+  // of a grid's cell editor included; a refused post goes to the post-error handler.
   void post_pending_edit();
   // The grid query's in-memory order: field ascending ("A") or descending ("D"); no statement.
   void sort_rows(const ustring& field, const ustring& direction);
@@ -221,6 +230,7 @@ class Tdm_sm : public ui::TDataModule {
 
   host_api_t* api;
   int busy_count = 0;
+  uint32_t failure_count = 0;
   int action_depth = 0;
   bool action_failed = false;
   bool refresh_pending = false;

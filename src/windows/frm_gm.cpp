@@ -135,6 +135,7 @@ bool Tfrm_gm::delete_group(int32_t i) {
   // The core's answer says whether elements went back to group 0; whether the group went is
   // told by the count.
   const int32_t before = core->group_count();
+  const int32_t id = i >= 0 && i < before ? core->group_at(i)->id : 0;
   const bool returned = core->delete_group(i);
   const bool deleted = core->group_count() < before;
   if (deleted && static_cast<size_t>(i) < frames_.size()) {
@@ -142,6 +143,7 @@ bool Tfrm_gm::delete_group(int32_t i) {
     if (returned && !frames_.empty()) frames_[0]->fill_grid();
   }
   update_export();
+  if (deleted && on_group_deleted) on_group_deleted(id);
   return deleted;
 }
 

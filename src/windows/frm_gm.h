@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,10 @@ class Tfrm_gm : public ui::TForm {
   std::optional<gm_undo_rec_t> apply_redo(gm_undo_rec_t rec);
   void create_frames();
   void apply_colors();
+
+  // Told the id of every group this window deleted (a deletion or the undo of an addition),
+  // after the core let it go.
+  std::function<void(int32_t group_id)> on_group_deleted;
 
   const frame_list<Tframe_gm>& frames() const { return frames_; }
   const undo_history<gm_undo_rec_t>& history() const { return history_; }

@@ -105,14 +105,19 @@ std::optional<gm_undo_rec_t> Tfrm_gm::apply_redo(gm_undo_rec_t rec) {
   return std::nullopt;
 }
 
+// A step that failed on the database stays to be tried again; one the core refused is dropped.
 void Tfrm_gm::gm_undoExecute(ui::TObject*) {
-  history_.undo([this](gm_undo_rec_t rec) { return apply_undo(std::move(rec)); });
+  const uint32_t failures = core->dm_sm->database_failures();
+  history_.undo([this](gm_undo_rec_t rec) { return apply_undo(std::move(rec)); },
+                [&] { return core->dm_sm->database_failures() != failures; });
   update_history_actions();
   update_export();
 }
 
 void Tfrm_gm::gm_redoExecute(ui::TObject*) {
-  history_.redo([this](gm_undo_rec_t rec) { return apply_redo(std::move(rec)); });
+  const uint32_t failures = core->dm_sm->database_failures();
+  history_.redo([this](gm_undo_rec_t rec) { return apply_redo(std::move(rec)); },
+                [&] { return core->dm_sm->database_failures() != failures; });
   update_history_actions();
   update_export();
 }

@@ -55,6 +55,10 @@ void Tfrm_sm::create_components() {
 
   ds_sm = new db::TDataSource(this);
   ds_sm->SetName(u"ds_sm");
+  // A row posted or cancelled ends its edit: its records are steps of their own from then on.
+  ds_sm->OnStateChange = [this](ui::TObject*) {
+    if (core->get_status_query()->State() == db::TDataSetState::dsBrowse) unposted_records = 0;
+  };
 
   sm_il = new ui::TImageList(this);
   sm_il->SetName(u"sm_il");
@@ -400,8 +404,34 @@ void Tfrm_sm::FormShow(ui::TObject* /*sender*/) {
   load_group();
   // A lost template item enabled the list; it may change only while the group's rows are
   // undated.
-  cb_tpl->SetEnabled(group_id != 0 && sm::template_changeable(*core, group_id, template_id));
+  update_template_rule();
   Resize();
+}
+
+void Tfrm_sm::update_template_rule() {
+  bool changeable = group_id != 0 && sm::template_changeable(*core, group_id, template_id);
+  db::TFDQuery* q = core->get_status_query();
+  const db::TDataSetState state = q->State();
+  if (changeable && (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert)) {
+    for (int k = 1; changeable && k <= 20; ++k)
+      if (const db::TField* f = q->FindField(sm::status_field(k, 0)); f != nullptr)
+        changeable = f->AsString().empty();
+  }
+  cb_tpl->SetEnabled(changeable);
+}
+
+void Tfrm_sm::forget_group(int32_t id) {
+  if (id == 0 || id != group_id) return;
+  core->dm_sm->post_pending_edit();
+  if (sm_flt->Checked()) sm_fltExecute(sm_flt);
+  sm_dtp->SetVisible(false);
+  sg_dtp->SetVisible(false);
+  // The group is no longer in the core's list: the refill finds it lost and chooses none.
+  fill_group_combo();
+  template_id = 0;
+  load_group();
+  cb_tpl->SetEnabled(false);
+  clear_history();
 }
 
 void Tfrm_sm::apply_colors() {
@@ -494,7 +524,7 @@ void Tfrm_sm::cb_grpChange(ui::TObject* /*sender*/) {
   sg_dtp->SetVisible(false);
   group_id = sm::parse_item_id(cb_grp->Text());
   load_group();
-  cb_tpl->SetEnabled(sm::template_changeable(*core, group_id, template_id));
+  update_template_rule();
   sb_main->SetVisible(true);
   header_row = 2;
   saved_recno = 1;
@@ -518,6 +548,12 @@ void Tfrm_sm::cb_grpChange(ui::TObject* /*sender*/) {
 
 void Tfrm_sm::cb_tplChange(ui::TObject* /*sender*/) {
   core->dm_sm->post_pending_edit();
+  // Dates recorded under the shown template would be read as another template's statuses.
+  if (group_id == 0 || !sm::template_changeable(*core, group_id, template_id)) {
+    cb_tpl->SetItemIndex(sm::find_item_by_id(template_id, cb_tpl->Items()));
+    cb_tpl->SetEnabled(false);
+    return;
+  }
   sm_dtp->SetVisible(false);
   sg_dtp->SetVisible(false);
   build_name_column();

@@ -74,6 +74,9 @@ class Tfrm_sm : public ui::TForm {
   // Marks the rows of the elements the host has selected, while the window is shown in find
   // mode.
   void sync_model_selection();
+  // The group with the id was deleted: when it is the one shown, the window goes at once to the
+  // state without a chosen group (no template change, no row action, no history acts on it).
+  void forget_group(int32_t id);
 
   // Components, in the order of the form description.
   db::TDataSource* ds_sm;
@@ -189,6 +192,9 @@ class Tfrm_sm : public ui::TForm {
   void on_dataset_scroll(db::TFDQuery* dataset);
   void show_record_count();
   void enable_row_actions(bool enabled);
+  // cb_tpl is enabled only while a group is shown and none of its rows under the template has
+  // a date, stored or picked and not yet posted. Run after every write of a date.
+  void update_template_rule();
   // The template shown, found by template_id (never by the list's index); null for none.
   const template_t* shown_template() const;
   // The group's bit vectors; null while the group has none (no group chosen).
@@ -214,13 +220,17 @@ class Tfrm_sm : public ui::TForm {
   void fill_column();
   // Records a new step: the redo stack is emptied, undo enabled and redo disabled.
   void record(sm_undo_rec_t rec);
-  // Apply one step (a field edit or a removal) or a whole fill; false when nothing could be
-  // applied and the records stay where they were.
-  bool apply_undo(std::vector<sm_undo_rec_t>& recs);
-  bool apply_redo(std::vector<sm_undo_rec_t>& recs);
-  bool apply_edit(const sm_undo_rec_t& rec, bool undo);
-  bool apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo);
-  bool apply_removal(const sm_undo_rec_t& rec, bool undo);
+  // How a step went: applied; failed on the database (nothing changed, the step can be tried
+  // again); refused for good (its group is gone).
+  enum class step_t { done, failed, refused };
+  // Apply one step (a field edit or a removal) or a whole fill.
+  step_t apply_undo(std::vector<sm_undo_rec_t>& recs);
+  step_t apply_redo(std::vector<sm_undo_rec_t>& recs);
+  step_t apply_edit(const sm_undo_rec_t& rec, bool undo);
+  step_t apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo);
+  step_t apply_removal(const sm_undo_rec_t& rec, bool undo);
+  // Returns the records of a failed step (newest first) to the stack they came from.
+  void put_back(std::vector<sm_undo_rec_t>& recs, bool undo);
   // After an undo or redo: the actions by the stacks, the groups window told.
   void after_history_step(bool element_moved);
   // The data-change event and the query's after-scroll hook, off for a walk and on again.
@@ -247,5 +257,8 @@ class Tfrm_sm : public ui::TForm {
   group_changed_callback_t on_group_changed;
   undo_history<sm_undo_rec_t> stacks;
   uint32_t last_batch = 0;
+  // How many of the newest undo records belong to the row's edit not yet posted; a cancel of the
+  // edit takes them back.
+  int32_t unposted_records = 0;
   int fill_picker_col = -1;  // the fill cell sg_dtp was last placed over
 };

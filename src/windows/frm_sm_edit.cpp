@@ -31,6 +31,7 @@ bool is_date_field(const ustring& name) {
 
 void Tfrm_sm::clear_history() {
   stacks.clear();
+  unposted_records = 0;
   sm_undo->SetEnabled(false);
   sm_redo->SetEnabled(false);
 }
@@ -181,7 +182,17 @@ void Tfrm_sm::sm_dbgKeyDown(ui::TObject* /*sender*/, uint16_t& key, ui::TShiftSt
     // The row's edit is dropped: whatever its picked dates put into the model follows the
     // stored row again.
     const ustring guid = q->FieldByName(u"guid").AsString();
+    // What the edit recorded goes with it: an undo or redo must not bring the dropped values
+    // back.
+    for (; unposted_records > 0 && stacks.can_undo(); --unposted_records) {
+      const sm_undo_rec_t& newest = stacks.undo_stack().back();
+      if (newest.op != sm_undo_edit || newest.guid != guid) break;
+      stacks.drop_newest_undo();
+    }
+    unposted_records = 0;
     q->Cancel();
+    sm_undo->SetEnabled(stacks.can_undo());
+    update_template_rule();
     core->write_stored_properties(guid);
     key = 0;
     return;
@@ -220,6 +231,8 @@ void Tfrm_sm::ds_smDataChange(ui::TObject* /*sender*/, db::TField* field) {
   rec.type = q->FieldByName(u"type").AsString();
   rec.name = q->FieldByName(u"name").AsString();
   record(std::move(rec));
+  ++unposted_records;
+  if (is_date_field(field->FieldName())) update_template_rule();
 }
 
 // ---- the column fill ----------------------------------------------------------------------------
@@ -270,7 +283,8 @@ void Tfrm_sm::fill_column() {
       }
     }
     if (ok && !filtered) core->set_group_column(group_id, template_id, field, value);
-    ok = action.commit() && ok;
+    // A refused row leaves the action uncommitted: it rolls back whole.
+    if (ok) ok = action.commit();
   }
   if (!ok) q->Refresh();
   if (ok) {
@@ -284,6 +298,7 @@ void Tfrm_sm::fill_column() {
   hook_query();
   sm_dbg->SelectedRows().SetCurrentRowSelected(true);
   show_record_count();
+  if (is_date_field(field)) update_template_rule();
 }
 
 // ---- removal ------------------------------------------------------------------------------------
@@ -309,7 +324,7 @@ void Tfrm_sm::sm_rmvExecute(ui::TObject* /*sender*/) {
   rec.type = q->FieldByName(u"type").AsString();
   rec.guid = q->FieldByName(u"guid").AsString();
   rec.added = q->FieldByName(u"added").AsInteger();
-  if (!apply_removal(rec, false)) {
+  if (apply_removal(rec, false) != step_t::done) {
     enable_row_actions(q->RecordCount() > 0);
     return;
   }
@@ -321,6 +336,7 @@ void Tfrm_sm::sm_rmvExecute(ui::TObject* /*sender*/) {
   record(std::move(rec));
   enable_row_actions(q->RecordCount() > 0);
   show_record_count();
+  update_template_rule();
 }
 
 // ---- the filter ---------------------------------------------------------------------------------
@@ -335,6 +351,7 @@ bool Tfrm_sm::set_row_select(int32_t flag) {
 // The filter shows the marked rows only; switching it off unmarks every row of the group and
 // returns to the remembered record.
 void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
+  core->dm_sm->post_pending_edit();
   clear_history();
   db::TFDQuery* q = core->get_status_query();
   unhook_query();

@@ -112,6 +112,8 @@ void Tfrm_sm::sm_dbgMouseUp(ui::TObject* /*sender*/, ui::TMouseButton /*button*/
 void Tfrm_sm::sync_model_selection() {
   db::TFDQuery* q = core->get_status_query();
   if (!Visible() || !sm_fnd->Checked() || group_id == 0 || !q->Active()) return;
+  // Before the grid lets go of the rows: what it holds unwritten goes with the edit.
+  core->dm_sm->post_pending_edit();
   unhook_query();
   ds_sm->SetDataSet(nullptr);
   std::vector<ustring> guids;
@@ -140,6 +142,7 @@ void Tfrm_sm::sync_model_selection() {
 
 void Tfrm_sm::sm_drwExecute(ui::TObject* /*sender*/) {
   db::TFDQuery* q = core->get_status_query();
+  core->dm_sm->post_pending_edit();
   const int recno = q->RecNo();
   unhook_query();
   ds_sm->SetDataSet(nullptr);
@@ -153,6 +156,8 @@ void Tfrm_sm::sm_drwExecute(ui::TObject* /*sender*/) {
 // ---- CSV export ---------------------------------------------------------------------------------
 
 void Tfrm_sm::sm_csvExecute(ui::TObject* /*sender*/) {
+  // The file holds what the rows show, a pending edit included.
+  core->dm_sm->post_pending_edit();
   host_api_t* api = core->api;
   host::set_save_dialog_params(api, kCsvFilter, core->model_folder.c_str(), u"statuses");
   host::set_save_dialog_default_extension(api, kCsvFilter);

@@ -2,8 +2,9 @@
 // element's GUID), a column fill (all records of one fill at once, each row found by its GUID)
 // and a removal of an element from the group (the group found by its id).
 //
-// A step that cannot be applied (its group is gone, the database refused it) is dropped from
-// both stacks; what it changed is rolled back.
+// A step the database refused (a statement failed, a row changed by another viewer) changes
+// nothing and goes back onto its stack, so that it can be tried again; a step whose group is gone
+// is dropped from both stacks.
 #include <unordered_map>
 
 #include "kq_core/kq_core.h"
@@ -31,22 +32,52 @@ ustring guid_key(const ustring& guid) {
 }  // namespace
 
 void Tfrm_sm::sm_undoExecute(ui::TObject* /*sender*/) {
+  // A pending edit is stored (and recorded) first: it is the newest step.
+  core->dm_sm->post_pending_edit();
   std::vector<sm_undo_rec_t> recs = stacks.take_undo(same_fill);
   if (recs.empty()) return;
   const bool moved = recs.front().op == sm_undo_remove && recs.front().added >= 0;
   // Newest first: the redo stack gets the fill's first row on top.
-  if (apply_undo(recs))
-    for (sm_undo_rec_t& rec : recs) stacks.push_redo(std::move(rec));
+  switch (apply_undo(recs)) {
+    case step_t::done:
+      for (sm_undo_rec_t& rec : recs) stacks.push_redo(std::move(rec));
+      break;
+    case step_t::failed:
+      put_back(recs, true);
+      break;
+    case step_t::refused:
+      break;
+  }
   after_history_step(moved);
 }
 
 void Tfrm_sm::sm_redoExecute(ui::TObject* /*sender*/) {
+  // A pending edit is stored first; being a new step, it empties the redo stack.
+  core->dm_sm->post_pending_edit();
   std::vector<sm_undo_rec_t> recs = stacks.take_redo(same_fill);
   if (recs.empty()) return;
   const bool moved = recs.front().op == sm_undo_remove && recs.front().added >= 0;
-  if (apply_redo(recs))
-    for (sm_undo_rec_t& rec : recs) stacks.push_undo(std::move(rec));
+  switch (apply_redo(recs)) {
+    case step_t::done:
+      for (sm_undo_rec_t& rec : recs) stacks.push_undo(std::move(rec));
+      break;
+    case step_t::failed:
+      put_back(recs, false);
+      break;
+    case step_t::refused:
+      break;
+  }
   after_history_step(moved);
+}
+
+void Tfrm_sm::put_back(std::vector<sm_undo_rec_t>& recs, bool undo) {
+  // `recs` is newest first: the oldest goes back first.
+  for (auto it = recs.rbegin(); it != recs.rend(); ++it) {
+    if (undo)
+      stacks.push_undo(std::move(*it));
+    else
+      stacks.push_redo(std::move(*it));
+  }
 }
 
 void Tfrm_sm::after_history_step(bool element_moved) {
@@ -57,9 +88,10 @@ void Tfrm_sm::after_history_step(bool element_moved) {
   if (element_moved) on_group_changed(0);
   if (group_id != 0) enable_row_actions(core->get_status_query()->RecordCount() > 0);
   show_record_count();
+  update_template_rule();
 }
 
-bool Tfrm_sm::apply_undo(std::vector<sm_undo_rec_t>& recs) {
+Tfrm_sm::step_t Tfrm_sm::apply_undo(std::vector<sm_undo_rec_t>& recs) {
   switch (recs.front().op) {
     case sm_undo_remove:
       return apply_removal(recs.front(), true);
@@ -68,11 +100,11 @@ bool Tfrm_sm::apply_undo(std::vector<sm_undo_rec_t>& recs) {
     case sm_undo_fill:
       return apply_fill(recs, true);
     default:
-      return false;
+      return step_t::refused;
   }
 }
 
-bool Tfrm_sm::apply_redo(std::vector<sm_undo_rec_t>& recs) {
+Tfrm_sm::step_t Tfrm_sm::apply_redo(std::vector<sm_undo_rec_t>& recs) {
   switch (recs.front().op) {
     case sm_undo_remove:
       return apply_removal(recs.front(), false);
@@ -81,16 +113,16 @@ bool Tfrm_sm::apply_redo(std::vector<sm_undo_rec_t>& recs) {
     case sm_undo_fill:
       return apply_fill(recs, false);
     default:
-      return false;
+      return step_t::refused;
   }
 }
 
 // Writes the old (undo) or new value into the row of the record's element. The row's pending
 // edit is stored first, so another value typed into it is kept. No row of that element shown:
 // nothing is written, and the record still moves to the other stack.
-bool Tfrm_sm::apply_edit(const sm_undo_rec_t& rec, bool undo) {
+Tfrm_sm::step_t Tfrm_sm::apply_edit(const sm_undo_rec_t& rec, bool undo) {
   db::TFDQuery* q = core->get_status_query();
-  if (!q->Active()) return true;
+  if (!q->Active()) return step_t::done;
   core->dm_sm->post_pending_edit();
   ds_sm->OnDataChange = nullptr;
   if (q->Locate(u"guid", rec.guid, true) && q->Edit()) {
@@ -101,15 +133,15 @@ bool Tfrm_sm::apply_edit(const sm_undo_rec_t& rec, bool undo) {
     if (posted && is_date_field(rec.field_name)) core->write_row_properties();
   }
   hook_query();
-  return true;
+  return step_t::done;
 }
 
 // Writes the old (undo) or new value of each record of one fill into its element's row, in one
 // action. Rows no longer shown are skipped. False when the database refused a row: nothing of
 // the step stays written.
-bool Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo) {
+Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo) {
   db::TFDQuery* q = core->get_status_query();
-  if (!q->Active()) return true;
+  if (!q->Active()) return step_t::done;
   core->dm_sm->post_pending_edit();
   std::unordered_map<ustring, const sm_undo_rec_t*> by_guid;
   by_guid.reserve(recs.size());
@@ -133,27 +165,33 @@ bool Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo) {
         break;
       }
     }
-    ok = action.commit() && ok;
+    // A refused row leaves the action uncommitted: it rolls back whole.
+    if (ok) ok = action.commit();
   }
   q->Refresh();
   ds_sm->SetDataSet(q);
   if (ok && is_date_field(field)) core->apply_all_rows(false);
   q->SetRecNo(recno);
   hook_query();
-  return ok;
+  return ok ? step_t::done : step_t::failed;
 }
 
 // Undo puts the element back into the group (an element that left the model gets its row
 // back only); redo takes it out again. False when the group is gone or the database refused.
-bool Tfrm_sm::apply_removal(const sm_undo_rec_t& rec, bool undo) {
+Tfrm_sm::step_t Tfrm_sm::apply_removal(const sm_undo_rec_t& rec, bool undo) {
   const int32_t position = sm::group_position(*core, rec.group);
-  if (position < 1) return false;
+  if (position < 1) return step_t::refused;
   core->dm_sm->post_pending_edit();
   const element_t element{rec.guid, rec.type, rec.name};
-  if (rec.added < 0)
-    return undo ? core->db_add_element(rec.group, element)
-                : core->db_remove_element(rec.group, rec.guid);
-  if (undo) return core->add_elements(position, {element});
-  bool returned = false;
-  return core->remove_elements(position, {element}, returned);
+  bool ok = false;
+  if (rec.added < 0) {
+    ok = undo ? core->db_add_element(rec.group, element)
+              : core->db_remove_element(rec.group, rec.guid);
+  } else if (undo) {
+    ok = core->add_elements(position, {element});
+  } else {
+    bool returned = false;
+    ok = core->remove_elements(position, {element}, returned);
+  }
+  return ok ? step_t::done : step_t::failed;
 }

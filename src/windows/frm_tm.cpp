@@ -245,10 +245,13 @@ void Tfrm_tm::step(bool undo) {
   const auto apply = [this, undo](tm_undo_rec_t rec) {
     return apply_tm_undo_rec(*core, *this, rec, undo);
   };
+  // A step that failed on the database stays to be tried again.
+  const uint32_t failures = core->dm_sm->database_failures();
+  const auto passing = [&] { return core->dm_sm->database_failures() != failures; };
   if (undo)
-    history_.undo(apply);
+    history_.undo(apply, passing);
   else
-    history_.redo(apply);
+    history_.redo(apply, passing);
   update_history_actions();
   update_export();
 }

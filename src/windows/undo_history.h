@@ -1,7 +1,8 @@
 // The undo and redo stacks of an editing window: the newest record at the back, no depth limit.
 // A window records every edit its frames report; undo and redo take the newest record off one
 // stack, apply it and put what the step gives back onto the other stack. A step that fails gives
-// nothing back and is dropped from both stacks.
+// nothing back and is dropped from both stacks, unless it failed on a passing cause: then it goes
+// back where it was, to be tried again.
 //
 // Thread: the host's UI thread.
 #pragma once
@@ -32,6 +33,17 @@ class undo_history {
   bool redo(F&& apply) {
     return step(redo_, undo_, std::forward<F>(apply));
   }
+  // As undo and redo, but a step that gave nothing back returns to the stack it came from when
+  // `passing` () then answers true: it failed on something that may be gone at the next try (a
+  // locked database), not on a refusal that would hold every time.
+  template <class F, class Passing>
+  bool undo(F&& apply, Passing&& passing) {
+    return step(undo_, redo_, std::forward<F>(apply), std::forward<Passing>(passing));
+  }
+  template <class F, class Passing>
+  bool redo(F&& apply, Passing&& passing) {
+    return step(redo_, undo_, std::forward<F>(apply), std::forward<Passing>(passing));
+  }
 
   // Takes the newest record off the undo (redo) stack together with the records under it that
   // belong to the same step (`same`(newest, record) true), newest first; empty when the stack is
@@ -53,6 +65,10 @@ class undo_history {
     redo_.clear();
   }
   void clear_redo() { redo_.clear(); }
+  // Forgets the newest record of the undo stack (a step taken back before it was applied).
+  void drop_newest_undo() {
+    if (!undo_.empty()) undo_.pop_back();
+  }
   bool can_undo() const { return !undo_.empty(); }
   bool can_redo() const { return !redo_.empty(); }
   const std::deque<Rec>& undo_stack() const { return undo_; }
@@ -66,6 +82,19 @@ class undo_history {
     from.pop_back();
     std::optional<Rec> back = apply(std::move(rec));
     if (back) to.push_back(std::move(*back));
+    return true;
+  }
+
+  template <class F, class Passing>
+  static bool step(std::deque<Rec>& from, std::deque<Rec>& to, F&& apply, Passing&& passing) {
+    if (from.empty()) return false;
+    Rec kept = from.back();
+    from.pop_back();
+    std::optional<Rec> back = apply(Rec(kept));
+    if (back)
+      to.push_back(std::move(*back));
+    else if (passing())
+      from.push_back(std::move(kept));
     return true;
   }
 

@@ -183,6 +183,35 @@ TEST_F(SmEditTest, EscDropsThePickedDateAndTheModelFollowsTheStoredRow) {
                      "add_or_change_object_property(22,<trelvane.statuses>,Build,Done)"}));
 }
 
+// A pick cancelled with Esc leaves no step behind: the undo takes back the step before it, and
+// no redo brings the cancelled date back.
+TEST_F(SmEditTest, AnEditCancelledWithEscLeavesNoRecord) {
+  focus_cell(2, 2);  // Wall B: a posted step before
+  ASSERT_EQ(winsys::TypeText(frm->sm_dbg->Handle(), u"Bob"), winsys::input_status::ok);
+  key(frm->sm_dbg, winsys::VK_RETURN);
+  focus_cell(2, 1);  // Wall A: text written into the field by Tab, then a date picked
+  ASSERT_EQ(winsys::TypeText(frm->sm_dbg->Handle(), u"Ann"), winsys::input_status::ok);
+  key(frm->sm_dbg, winsys::VK_TAB);
+  frm->sm_dbg->SetSelectedIndex(1);  // the same row's date
+  frm->sm_dbg->PaintNow();
+  ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  ASSERT_EQ(undo_stack().size(), 3u);
+  ASSERT_EQ(stored("st01_oper", "w-2"), "~") << "still one edit of the row";
+
+  key(frm->sm_dtp, winsys::VK_ESCAPE);
+  ASSERT_EQ(q->State(), db::TDataSetState::dsBrowse);
+  ASSERT_EQ(undo_stack().size(), 1u);
+  EXPECT_EQ(n(undo_stack().back().new_value), "Bob");
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(stored("st01_oper", "w-3"), "");
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_EQ(stored("st01_oper", "w-3"), "Bob");
+  EXPECT_FALSE(frm->sm_redo->Enabled());
+  // Nothing of the cancelled edit stored.
+  EXPECT_EQ(stored("st01_date", "w-2"), "~");
+  EXPECT_EQ(stored("st01_oper", "w-2"), "~");
+}
+
 TEST_F(SmEditTest, NoRefreshTickWhileARowIsEdited) {
   focus_cell(1, 1);
   ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
@@ -254,6 +283,54 @@ TEST_F(SmEditTest, AFilteredFillWritesOnlyTheMarkedRows) {
   EXPECT_EQ(undo_stack().size(), 1u);
 }
 
+// Another viewer changes a row after this one read the rows: a step that posts row by row is
+// refused at that row, and then nothing of the step stays and the history is as before it, so
+// the step can be taken again once the rows are read anew.
+TEST_F(SmEditTest, AFillAndItsUndoAndRedoAreAllOrNothing) {
+  raw->exec("UPDATE statuses SET st01_oper = 'old ' || guid");
+  q->Refresh();
+  const auto fill = [&](const std::u16string& text) {
+    click_fill_cell(2);
+    ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), text), winsys::input_status::ok);
+    key(frm->sm_sg, winsys::VK_RETURN);
+  };
+  const auto opers = [&] { return raw->rows("SELECT st01_oper FROM statuses ORDER BY guid"); };
+  fill(u"new");
+  ASSERT_EQ(opers(), (Strings{"new", "new", "new"}));
+  ASSERT_EQ(undo_stack().size(), 3u);
+
+  // The undo walks Wall A (w-2), then Wall B (w-3), which the other viewer changed.
+  raw->exec("UPDATE statuses SET st01_cont = 'theirs' WHERE guid = 'w-3'");
+  fake.boxes.clear();
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(opers(), (Strings{"new", "new", "new"})) << "Wall A's undo rolled back too";
+  EXPECT_EQ(undo_stack().size(), 3u);
+  EXPECT_TRUE(redo_stack().empty());
+  EXPECT_TRUE(frm->sm_undo->Enabled());
+  EXPECT_FALSE(frm->sm_redo->Enabled());
+  ASSERT_TRUE(frm->sm_undo->Execute());  // the rows were read again: now it goes through
+  EXPECT_EQ(opers(), (Strings{"old w-1", "old w-2", "old w-3"}));
+  EXPECT_EQ(redo_stack().size(), 3u);
+
+  raw->exec("UPDATE statuses SET st01_cont = 'again' WHERE guid = 'w-3'");
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_EQ(opers(), (Strings{"old w-1", "old w-2", "old w-3"}));
+  EXPECT_EQ(redo_stack().size(), 3u);
+  EXPECT_TRUE(undo_stack().empty());
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_EQ(opers(), (Strings{"new", "new", "new"}));
+
+  // A fill in a filtered view posts row by row as well: refused at Wall B, it changes nothing.
+  raw->exec("UPDATE statuses SET \"select\" = 1");
+  q->Refresh();
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  raw->exec("UPDATE statuses SET st01_cont = 'later' WHERE guid = 'w-3'");
+  fill(u"filtered");
+  EXPECT_EQ(opers(), (Strings{"new", "new", "new"}));
+  EXPECT_TRUE(undo_stack().empty());
+}
+
 TEST_F(SmEditTest, TheFillRowTakesTextOnlyInTextColumnsAndADateThroughItsPicker) {
   click_fill_cell(1);
   ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), u"2024"), winsys::input_status::ok);
@@ -284,6 +361,51 @@ TEST_F(SmEditTest, TheFillRowTakesTextOnlyInTextColumnsAndADateThroughItsPicker)
   for (const std::string& c : property_calls())
     EXPECT_EQ(c.find("add_or_change"), std::string::npos) << c;
   EXPECT_EQ(property_calls().size(), 3u);
+}
+
+// The template list is open only while no row of the group has a date under the template:
+// every write of a date decides it anew, and a choice made while it was wrongly open is refused.
+TEST_F(SmEditTest, TheTemplateIsFixedOnceADateIsRecorded) {
+  const auto changeable = [&] { return frm->cb_tpl->Enabled(); };
+  ASSERT_TRUE(changeable());
+  focus_cell(1, 1);
+  ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  EXPECT_FALSE(changeable()) << "a picked date, not yet posted";
+  key(frm->sm_dtp, winsys::VK_ESCAPE);
+  EXPECT_TRUE(changeable()) << "the pick cancelled";
+  ASSERT_EQ(winsys::PickDate(frm->sm_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  key(frm->sm_dtp, winsys::VK_RETURN);
+  EXPECT_FALSE(changeable());
+  EXPECT_EQ(winsys::ChooseItem(frm->cb_tpl->Handle(), 1), winsys::input_status::disabled);
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_TRUE(changeable()) << "undone";
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_FALSE(changeable()) << "redone";
+  ASSERT_TRUE(frm->sm_undo->Execute());
+
+  // A date fill, its undo; a removal of the only dated row.
+  click_fill_cell(1);
+  frm->sm_sg->PaintNow();
+  ASSERT_EQ(winsys::Focus(frm->sg_dtp->Handle()), winsys::input_status::ok);
+  ASSERT_EQ(winsys::PickDate(frm->sg_dtp->Handle(), 2024, 6, 10), winsys::input_status::ok);
+  key(frm->sg_dtp, winsys::VK_RETURN);
+  EXPECT_FALSE(changeable()) << "filled";
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_TRUE(changeable());
+  raw->exec("UPDATE statuses SET st02_date = '2024.05.01' WHERE guid = 'w-3'");
+  q->Refresh();
+  ASSERT_TRUE(q->Locate(u"guid", u"w-3", false));
+  ASSERT_TRUE(frm->sm_rmv->Execute());
+  EXPECT_TRUE(changeable()) << "the dated row left the group";
+
+  // Another viewer dates a row while the list is open: the choice is refused and the rows keep
+  // their template.
+  raw->exec("UPDATE statuses SET st01_date = '2024.05.01' WHERE guid = 'w-1'");
+  ASSERT_EQ(winsys::ChooseItem(frm->cb_tpl->Handle(), 1), winsys::input_status::ok);
+  EXPECT_EQ(frm->shown_template_id(), 1);
+  EXPECT_EQ(frm->cb_tpl->ItemIndex(), 0);
+  EXPECT_FALSE(changeable());
+  EXPECT_EQ(raw->value("SELECT group_concat(DISTINCT tpl) FROM statuses WHERE grp = 1"), "1");
 }
 
 class SmRemoveTest : public SmEditTest {};
@@ -572,6 +694,86 @@ TEST_F(SmExportTest, NoTemplateWritesNoFileAndAFailedWriteLeavesNothing) {
   EXPECT_EQ(fake.calls_of({"save_dialog"}).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir.native("none.csv")));
 }
+
+// ---- text still in the cell editor ------------------------------------------------------------
+
+// Text typed into a data cell without Enter is still in the grid's cell editor, not in the
+// field. Whatever the user does next that stores or leaves the edit stores the text first.
+struct typed_path_t {
+  const char* what;
+  std::function<void(SmExportTest&)> act;
+};
+void PrintTo(const typed_path_t& path, std::ostream* out) {
+  *out << path.what;
+}
+
+class SmTypedTextTest : public SmExportTest, public ::testing::WithParamInterface<typed_path_t> {
+ public:
+  void undo() { ASSERT_TRUE(frm->sm_undo->Execute()); }
+  void remove(int answer) {
+    fake.box_answers = {answer};
+    ASSERT_TRUE(frm->sm_rmv->Execute());
+  }
+  void csv() { ASSERT_TRUE(export_to("typed.csv")); }
+  void colours() { ASSERT_TRUE(frm->sm_drw->Execute()); }
+  void filter() { ASSERT_TRUE(frm->sm_flt->Execute()); }
+  void host_selection() {
+    ASSERT_TRUE(frm->sm_fnd->Execute());
+    fake.selection = {23};
+    frm->sync_model_selection();
+  }
+  void close() { frm->Close(); }
+};
+
+TEST_P(SmTypedTextTest, IsStoredFirst) {
+  // An earlier step the undo must not take: Bob, posted, on Wall B.
+  focus_cell(2, 2);
+  ASSERT_EQ(winsys::TypeText(frm->sm_dbg->Handle(), u"Bob"), winsys::input_status::ok);
+  key(frm->sm_dbg, winsys::VK_RETURN);
+  raw->exec("UPDATE statuses SET st01_date = '2024.05.01' WHERE guid = 'w-2'");
+  q->Refresh();
+  focus_cell(2, 1);  // Wall A, w-2, the first status's operator
+  ASSERT_EQ(winsys::TypeText(frm->sm_dbg->Handle(), u"Ann"), winsys::input_status::ok);
+  ASSERT_TRUE(frm->sm_dbg->EditorMode());
+  ASSERT_EQ(stored("st01_oper", "w-2"), "~");
+
+  GetParam().act(*this);
+  EXPECT_EQ(stored("st01_oper", "w-3"), "Bob");
+  if (std::string(GetParam().what) == "undo") {
+    // The typed text was the newest step: the undo takes it back, and a redo restores it.
+    EXPECT_EQ(stored("st01_oper", "w-2"), "");
+    ASSERT_EQ(undo_stack().size(), 1u);
+    EXPECT_EQ(n(undo_stack().back().new_value), "Bob");
+    ASSERT_TRUE(frm->sm_redo->Execute());
+    EXPECT_EQ(stored("st01_oper", "w-2"), "Ann");
+  } else {
+    EXPECT_EQ(stored("st01_oper", "w-2"), "Ann");
+  }
+  if (std::string(GetParam().what) == "CSV") {
+    EXPECT_NE(read("typed.csv").find("Wall A ; 2024.05.01 ; Ann"), std::string::npos)
+        << read("typed.csv");
+  }
+  // Nothing is left pending that would hold the refresh back.
+  EXPECT_EQ(q->State(), db::TDataSetState::dsBrowse);
+  EXPECT_FALSE(frm->sm_dbg->EditorMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SmTypedTextTest,
+    ::testing::Values(
+        typed_path_t{"undo", [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).undo(); }},
+        typed_path_t{"remove_no",
+                     [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).remove(7); }},
+        typed_path_t{"remove_yes",
+                     [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).remove(6); }},
+        typed_path_t{"CSV", [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).csv(); }},
+        typed_path_t{"colours",
+                     [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).colours(); }},
+        typed_path_t{"filter", [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).filter(); }},
+        typed_path_t{"host_selection",
+                     [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).host_selection(); }},
+        typed_path_t{"close", [](SmExportTest& t) { static_cast<SmTypedTextTest&>(t).close(); }}),
+    [](const ::testing::TestParamInfo<typed_path_t>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace kqtest
