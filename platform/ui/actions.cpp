@@ -16,19 +16,20 @@ TAction::~TAction() {
 
 void TAction::SetCaption(std::u16string caption) {
   caption_ = std::move(caption);
-  changed();
+  // Hint is a plain field; its clients take it over with the caption.
+  changed(acCaption | acHint);
 }
 
 void TAction::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  changed();
+  changed(acEnabled);
 }
 
 void TAction::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  changed();
+  changed(acVisible);
 }
 
 void TAction::SetChecked(bool checked) {
@@ -38,10 +39,10 @@ void TAction::SetChecked(bool checked) {
     for (TAction* other : list_->actions_)
       if (other != this && other->GroupIndex == GroupIndex && other->checked_) {
         other->checked_ = false;
-        other->changed();
+        other->changed(acChecked);
       }
   }
-  changed();
+  changed(acChecked);
 }
 
 void TAction::SetActionList(TActionList* list) {
@@ -70,9 +71,9 @@ void TAction::remove_client(action_client* client) {
   clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
-void TAction::changed() {
+void TAction::changed(action_change what) {
   const std::vector<action_client*> clients = clients_;
-  for (action_client* c : clients) c->ActionChanged();
+  for (action_client* c : clients) c->ActionChanged(what);
 }
 
 TActionList::~TActionList() {

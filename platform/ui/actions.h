@@ -1,6 +1,6 @@
 // TAction and TActionList. An action carries a caption, hint, image index, enabled, visible and
 // checked state shared by the controls and menu items linked to it; executing it runs OnExecute
-// while it is enabled. Setting Checked from code fires nothing; checking an action with a group
+// while it is enabled. A change is passed to the linked clients property by property. Setting Checked from code fires nothing; checking an action with a group
 // index above 0 unchecks the other actions of its list with the same group index.
 //
 // Thread: the host's UI thread.
@@ -16,11 +16,24 @@ namespace ui {
 class TActionList;
 class TAction;
 
+// Which of an action's properties changed; a client takes over only those, so a control hidden
+// by code stays hidden when its action's caption or enabled state changes.
+using action_change = uint32_t;
+inline constexpr action_change acCaption = 1u << 0;
+inline constexpr action_change acHint = 1u << 1;
+inline constexpr action_change acEnabled = 1u << 2;
+inline constexpr action_change acVisible = 1u << 3;
+inline constexpr action_change acChecked = 1u << 4;
+inline constexpr action_change acImageIndex = 1u << 5;
+// Every property: a client linked to an action takes them all.
+inline constexpr action_change acAll = ~0u;
+
 // Something that shows an action (a control, a menu item); told when the action changes.
 class action_client {
  public:
   virtual ~action_client() = default;
-  virtual void ActionChanged() = 0;
+  // The properties in `what` changed (acAll when the client was just linked).
+  virtual void ActionChanged(action_change what) = 0;
   // The action is being freed: forget it.
   virtual void ActionFreed(TAction* action) = 0;
 };
@@ -59,7 +72,7 @@ class TAction : public TComponent {
   void remove_client(action_client* client);
 
  private:
-  void changed();
+  void changed(action_change what);
   std::u16string caption_;
   bool enabled_ = true;
   bool visible_ = true;

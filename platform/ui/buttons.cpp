@@ -64,9 +64,9 @@ void TSpeedButton::Click() {
   TGraphicControl::Click();
 }
 
-void TSpeedButton::ActionChanged() {
-  TGraphicControl::ActionChanged();
-  if (Action() != nullptr) {
+void TSpeedButton::ActionChanged(action_change what) {
+  TGraphicControl::ActionChanged(what);
+  if (Action() != nullptr && (what & acChecked)) {
     down_ = Action()->Checked();
     Invalidate();
   }
@@ -93,11 +93,11 @@ void TToolButton::SetDown(bool down) {
   Invalidate();
 }
 
-void TToolButton::ActionChanged() {
-  TGraphicControl::ActionChanged();
+void TToolButton::ActionChanged(action_change what) {
+  TGraphicControl::ActionChanged(what);
   if (Action() != nullptr) {
     ImageIndex = Action()->ImageIndex;
-    down_ = Action()->Checked();
+    if (what & acChecked) down_ = Action()->Checked();
   }
 }
 

@@ -28,7 +28,7 @@ class TSpeedButton : public TGraphicControl {
   int ModalResult = 0;
 
   void Click() override;
-  void ActionChanged() override;
+  void ActionChanged(action_change what) override;
   void StateText(std::u16string& out) override;
 
  protected:
@@ -51,7 +51,7 @@ class TToolButton : public TGraphicControl {
   bool Down() const { return down_; }
   void SetDown(bool down);
 
-  void ActionChanged() override;
+  void ActionChanged(action_change what) override;
   void StateText(std::u16string& out) override;
 
  protected:

@@ -193,16 +193,16 @@ void TControl::SetAction(TAction* action) {
   action_ = action;
   if (action_ != nullptr) {
     action_->add_client(this);
-    ActionChanged();
+    ActionChanged(acAll);
   }
 }
 
-void TControl::ActionChanged() {
+void TControl::ActionChanged(action_change what) {
   if (action_ == nullptr) return;
-  SetCaption(action_->Caption());
-  Hint = action_->Hint;
-  SetEnabled(action_->Enabled());
-  SetVisible(action_->Visible());
+  if (what & acCaption) SetCaption(action_->Caption());
+  if (what & acHint) Hint = action_->Hint;
+  if (what & acEnabled) SetEnabled(action_->Enabled());
+  if (what & acVisible) SetVisible(action_->Visible());
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -465,7 +465,19 @@ void TWinControl::BoundsChanged() {
   Realign();
 }
 
+void TWinControl::EnableAlign() {
+  if (align_disabled_ > 0) --align_disabled_;
+  if (align_disabled_ == 0 && align_wanted_) {
+    align_wanted_ = false;
+    Realign();
+  }
+}
+
 void TWinControl::Realign() {
+  if (align_disabled_ > 0) {
+    align_wanted_ = true;
+    return;
+  }
   if (realigning_) return;
   realigning_ = true;
   struct done_t {

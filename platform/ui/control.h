@@ -125,8 +125,9 @@ class TControl : public TComponent, public action_client {
   // it). Null unlinks.
   TAction* Action() const { return action_; }
   void SetAction(TAction* action);
-  // Called by the linked action when it changed or is freed.
-  void ActionChanged() override;
+  // Called by the linked action when it changed (only the properties in `what` are taken over)
+  // or is freed.
+  void ActionChanged(action_change what) override;
   void ActionFreed(TAction* action) override {
     if (action_ == action) action_ = nullptr;
   }
@@ -236,6 +237,11 @@ class TWinControl : public TControl {
 
   // Lays the aligned children out again in the client area.
   void Realign();
+  // Holds the layout of the aligned children while many of them are added, sized or removed
+  // (the class library's DisableAlign); the last EnableAlign lays them out once when anything
+  // asked for it meanwhile. Calls nest.
+  void DisableAlign() { ++align_disabled_; }
+  void EnableAlign();
   // Where the children's client coordinates start relative to this control's client area
   // (a scroll box scrolls them).
   virtual TPoint ChildOffset() const { return {0, 0}; }
@@ -260,8 +266,26 @@ class TWinControl : public TControl {
   std::vector<TControl*> controls_;
   winsys::HWND parent_window_ = nullptr;
   bool realigning_ = false;
+  int align_disabled_ = 0;
+  bool align_wanted_ = false;  // a layout was asked for while it was held
   int laid_width_ = 0;  // the client size the children were last placed in
   int laid_height_ = 0;
+};
+
+// Holds a control's layout for the life of the scope (DisableAlign, then EnableAlign).
+class align_batch {
+ public:
+  explicit align_batch(TWinControl* control) : control_(control) {
+    if (control_ != nullptr) control_->DisableAlign();
+  }
+  ~align_batch() {
+    if (control_ != nullptr) control_->EnableAlign();
+  }
+  align_batch(const align_batch&) = delete;
+  align_batch& operator=(const align_batch&) = delete;
+
+ private:
+  TWinControl* control_;
 };
 
 // A control drawn on its parent: labels, speed buttons, paint boxes. It takes no focus.

@@ -29,17 +29,18 @@ void TMenuItem::SetAction(TAction* action) {
   action_ = action;
   if (action_ != nullptr) {
     action_->add_client(this);
-    ActionChanged();
+    ActionChanged(acAll);
   }
 }
 
-void TMenuItem::ActionChanged() {
+void TMenuItem::ActionChanged(action_change what) {
   if (action_ == nullptr) return;
-  Caption = action_->Caption();
-  Hint = action_->Hint;
-  Enabled = action_->Enabled();
-  Visible = action_->Visible();
-  Checked = action_->Checked();
+  if (what & acCaption) Caption = action_->Caption();
+  if (what & acHint) Hint = action_->Hint;
+  if (what & acEnabled) Enabled = action_->Enabled();
+  if (what & acVisible) Visible = action_->Visible();
+  if (what & acChecked) Checked = action_->Checked();
+  // ImageIndex is a plain field of the action: taken over at every change.
   ImageIndex = action_->ImageIndex;
 }
 

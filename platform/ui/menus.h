@@ -38,7 +38,7 @@ class TMenuItem : public TComponent, public action_client {
 
   TAction* Action() const { return action_; }
   void SetAction(TAction* action);
-  void ActionChanged() override;
+  void ActionChanged(action_change what) override;
   void ActionFreed(TAction* action) override;
 
   // Sub-items (in order). Add takes the item into the list; it stays owned by its owner.

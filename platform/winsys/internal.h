@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct window_rec {
   bool enabled = true;
   RECT bounds;
   window_proc proc;
+  std::set<uintptr_t> children;  // ids of the live child windows: creation order
+  bool paint_pending = false;     // marked for painting (it is then in paint_pending)
 };
 
 struct timer_rec {
@@ -35,7 +38,8 @@ struct timer_rec {
 
 struct window_system {
   uintptr_t next_id = 0x10000;
-  std::map<uintptr_t, std::unique_ptr<window_rec>> windows;  // ordered by id: creation order
+  std::unordered_map<uintptr_t, std::unique_ptr<window_rec>> windows;  // by id
+  std::set<uintptr_t> top_levels;  // ids of the live top-level windows
   message_box_handler box_handler;
   int box_depth = 0;
   std::vector<timer_rec> timers;
@@ -46,7 +50,9 @@ struct window_system {
   HWND losing_focus = nullptr;  // the window whose WM_KILLFOCUS runs  // counts focus moves, so a
                                 // move made inside WM_KILLFOCUS shows
   std::set<int> keys_down;
-  std::vector<HWND> paint_pending;  // in marking order, no duplicates
+  // The windows marked for painting, in marking order; an entry whose window is dead or no
+  // longer marked is skipped (and dropped at the next run).
+  std::vector<HWND> paint_pending;
   HWND mouse_window = nullptr;      // the window the last mouse message went to
 
   dispatch_hook hook = nullptr;

@@ -88,6 +88,10 @@ HWND CreateWindowW(std::u16string_view class_name, std::u16string_view name, HWN
   rec->parent = find(parent) != nullptr ? parent : nullptr;
   rec->proc = std::move(proc);
   HWND handle = handle_of(*rec);
+  if (window_rec* p = find(rec->parent))
+    p->children.insert(rec->id);
+  else
+    sys().top_levels.insert(rec->id);
   sys().windows.emplace(rec->id, std::move(rec));
   return handle;
 }
@@ -102,13 +106,16 @@ void DestroyWindow(HWND window) {
     ++sys().focus_changes;
   }
   if (sys().mouse_window == window) sys().mouse_window = nullptr;
-  auto& pending = sys().paint_pending;
-  pending.erase(std::remove(pending.begin(), pending.end(), window), pending.end());
   auto& timers = sys().timers;
   timers.erase(std::remove_if(timers.begin(), timers.end(),
                               [&](const timer_rec& t) { return t.window == window; }),
                timers.end());
-  sys().windows.erase(reinterpret_cast<uintptr_t>(window));
+  const uintptr_t id = reinterpret_cast<uintptr_t>(window);
+  if (window_rec* p = find(GetParent(window)))
+    p->children.erase(id);
+  else
+    sys().top_levels.erase(id);
+  sys().windows.erase(id);
 }
 
 bool IsWindow(HWND window) { return find(window) != nullptr; }
@@ -216,16 +223,17 @@ HWND GetTopLevelWindow(HWND window) {
 
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
-  for (auto& [id, rec] : sys().windows)
-    if (rec->parent == nullptr) out.push_back(handle_of(*rec));
+  out.reserve(sys().top_levels.size());
+  for (uintptr_t id : sys().top_levels) out.push_back(reinterpret_cast<HWND>(id));
   return out;
 }
 
 std::vector<HWND> ChildWindows(HWND parent) {
   std::vector<HWND> out;
-  if (parent == nullptr) return out;
-  for (auto& [id, rec] : sys().windows)
-    if (rec->parent == parent) out.push_back(handle_of(*rec));
+  window_rec* rec = find(parent);
+  if (rec == nullptr) return out;
+  out.reserve(rec->children.size());
+  for (uintptr_t id : rec->children) out.push_back(reinterpret_cast<HWND>(id));
   return out;
 }
 
@@ -317,37 +325,51 @@ void SetKeyState(int virtual_key, bool down) {
 }
 
 void InvalidateRect(HWND window) {
-  if (find(window) == nullptr) return;
-  auto& pending = sys().paint_pending;
-  if (std::find(pending.begin(), pending.end(), window) == pending.end()) pending.push_back(window);
+  window_rec* rec = find(window);
+  if (rec == nullptr || rec->paint_pending) return;
+  rec->paint_pending = true;
+  sys().paint_pending.push_back(window);
 }
 
 bool IsPaintPending(HWND window) {
-  const auto& pending = sys().paint_pending;
-  return std::find(pending.begin(), pending.end(), window) != pending.end();
+  const window_rec* rec = find(window);
+  return rec != nullptr && rec->paint_pending;
 }
 
 void UpdateWindow(HWND window) {
   if (!IsPaintPending(window) || !IsWindowShowing(window)) return;
-  auto& pending = sys().paint_pending;
-  pending.erase(std::remove(pending.begin(), pending.end(), window), pending.end());
+  find(window)->paint_pending = false;  // its entry in the list is skipped from now on
   SendMessageW(window, WM_PAINT, 0, 0);
 }
 
 // A paint may mark further windows; they are painted in the same run. A window is painted at
-// most once per run, so a paint that marks itself again waits for the next run.
+// most once per run, so a paint that marks itself again waits for the next run. Each pass walks
+// the list once; a pass that painted something is followed by another, for windows a paint
+// showed or marked.
 void RunPendingPaints() {
-  std::vector<HWND> painted;
+  std::set<HWND> painted;
   for (;;) {
+    std::vector<HWND> batch;
+    batch.swap(sys().paint_pending);
+    std::vector<HWND> kept;
+    bool progress = false;
+    for (const HWND window : batch) {
+      window_rec* rec = find(window);
+      if (rec == nullptr || !rec->paint_pending) continue;
+      if (painted.count(window) != 0 || !IsWindowShowing(window)) {
+        kept.push_back(window);
+        continue;
+      }
+      rec->paint_pending = false;
+      painted.insert(window);
+      progress = true;
+      SendMessageW(window, WM_PAINT, 0, 0);
+    }
+    // Windows marked during the pass come after the ones kept.
     auto& pending = sys().paint_pending;
-    auto it = std::find_if(pending.begin(), pending.end(), [&](HWND w) {
-      return IsWindowShowing(w) && std::find(painted.begin(), painted.end(), w) == painted.end();
-    });
-    if (it == pending.end()) return;
-    const HWND window = *it;
-    pending.erase(it);
-    painted.push_back(window);
-    SendMessageW(window, WM_PAINT, 0, 0);
+    kept.insert(kept.end(), pending.begin(), pending.end());
+    pending.swap(kept);
+    if (!progress) return;
   }
 }
 

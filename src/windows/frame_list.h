@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtl/ustring.h"
+#include "ui/control.h"
 #include "ui/dispatch.h"
 
 template <class Frame>
@@ -52,6 +53,9 @@ class frame_list {
   void release_all() {
     std::vector<Frame*> frames;
     frames.swap(frames_);
+    if (frames.empty()) return;
+    // The frames' box lays its rest out once, not once per frame.
+    ui::align_batch batch(frames.front()->Parent());
     for (Frame* frame : frames) ui::release_control(frame);
   }
 

@@ -120,6 +120,8 @@ void Tfrm_gm::create_frame(int32_t i) {
 }
 
 void Tfrm_gm::create_frames() {
+  // The frame box lays the new frames out once, not once per frame.
+  ui::align_batch batch(sb_main);
   for (int32_t i = 0; i < core->group_count(); ++i) create_frame(i);
 }
 

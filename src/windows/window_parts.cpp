@@ -1,5 +1,7 @@
 #include "windows/window_parts.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -7,9 +9,20 @@
 
 ui::TImageList* make_image_list(ui::TComponent* owner, const char16_t* name,
                                 const std::vector<icon_rows_t>& icons) {
+  // The icon tables live for the whole run; their pictures are drawn once and shared by every
+  // list (a window with thousands of frames would otherwise draw them thousands of times).
+  static std::map<const std::vector<icon_rows_t>*,
+                  std::vector<std::shared_ptr<const ui::pixel_image>>>
+      drawn;
+  auto& pictures = drawn[&icons];
+  if (pictures.size() != icons.size()) {
+    pictures.clear();
+    for (const icon_rows_t& icon : icons)
+      pictures.push_back(ui::image_from_rows(icon.rows, icon.color));
+  }
   auto* list = new ui::TImageList(owner);
   list->SetName(name);
-  for (const icon_rows_t& icon : icons) list->Add(ui::image_from_rows(icon.rows, icon.color));
+  for (const auto& picture : pictures) list->Add(picture);
   return list;
 }
 

@@ -1,0 +1,61 @@
+// The editor frames of the groups and templates windows as the user sees them through the window
+// system: one fold button per frame, whatever changes its actions go through afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "windows/gm_window_fixture.h"
+#include "windows/tm_window_fixture.h"
+#include "winsys/input.h"
+
+namespace {
+
+using kqtest::GmWindowFixture;
+using kqtest::narrow;
+using kqtest::TmWindowFixture;
+
+// "exp" or "clp": the fold buttons of the frame that show; both or none is a fault.
+std::string fold_buttons(const std::u16string& frame_path) {
+  std::string out;
+  if (winsys::IsWindowShowing(winsys::FindWindowByPath(frame_path + u"/sb_exp"))) out += "exp";
+  if (winsys::IsWindowShowing(winsys::FindWindowByPath(frame_path + u"/sb_clp"))) out += "clp";
+  return out;
+}
+
+using TemplateFramesTest = TmWindowFixture;
+
+TEST_F(TemplateFramesTest, EveryFrameShowsOneFoldButton) {
+  // A new frame, then actions that change captions and enabled states of every frame.
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/tb_add")), winsys::input_status::ok);
+  ASSERT_EQ(window->frames().size(), 3u);
+  for (const char16_t* f : {u"frm_tm/frm_0", u"frm_tm/frm_1", u"frm_tm/frm_2"})
+    EXPECT_EQ(fold_buttons(f), "exp") << narrow(f);
+
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/frm_1/sb_exp")),
+            winsys::input_status::ok);
+  EXPECT_EQ(fold_buttons(u"frm_tm/frm_1"), "clp");
+  // An action of the open frame changes its enabled state; the fold buttons stay as they are.
+  click_cell(frame(1), 1, 1);
+  EXPECT_EQ(fold_buttons(u"frm_tm/frm_1"), "clp");
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/frm_1/sb_clp")),
+            winsys::input_status::ok);
+  EXPECT_EQ(fold_buttons(u"frm_tm/frm_1"), "exp");
+}
+
+using GroupFramesTest = GmWindowFixture;
+
+TEST_F(GroupFramesTest, EveryFrameShowsOneFoldButton) {
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_gm/tb_add")), winsys::input_status::ok);
+  ASSERT_EQ(window->frames().size(), 4u);
+  for (size_t i = 0; i < window->frames().size(); ++i) {
+    const std::u16string path = u"frm_gm/frm_" + platform::int_to_text(static_cast<int64_t>(i));
+    EXPECT_EQ(fold_buttons(path), frame(i).is_expanded() ? "clp" : "exp") << i;
+  }
+  const std::u16string last = u"frm_gm/frm_3";
+  const std::string before = fold_buttons(last);
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(last + (before == "exp" ? u"/sb_exp" : u"/sb_clp"))),
+            winsys::input_status::ok);
+  EXPECT_EQ(fold_buttons(last), before == "exp" ? "clp" : "exp");
+}
+
+}  // namespace
