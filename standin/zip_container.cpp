@@ -184,8 +184,10 @@ bool zip_container::write(const std::string& zip, const std::string& entry, cons
 bool zip_container::extract(const std::string& zip, const std::string& entry,
                             const std::string& folder) {
   if (take_failure("zq_zip_get")) return false;
-  if (entry.empty() || entry.find_first_of("/\\") != std::string::npos ||
-      entry.find("..") != std::string::npos || folder.empty())
+  // The entry becomes a file in the folder: a name that is a path, or that names the folder
+  // itself or its parent, is refused. Dots inside a name ("house..v2.sdb") are ordinary.
+  if (entry.empty() || entry == "." || entry == ".." ||
+      entry.find_first_of("/\\") != std::string::npos || folder.empty())
     return false;
   archive_ptr archive = open_archive(zip, ZIP_RDONLY);
   if (!archive) return false;

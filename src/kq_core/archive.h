@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rtl/ustring.h"
 
@@ -10,6 +11,10 @@ namespace kq {
 
 // True when the archive exists and its entry holds at least one byte.
 bool archive_entry_exists(platform::ustring_view archive, platform::ustring_view entry);
+
+// The names of the archive's entries, read from the container file's central directory (the
+// host gives no list of them). False, with no names, when the file is not a readable ZIP file.
+bool archive_entry_names(platform::ustring_view archive, std::vector<platform::ustring>& names);
 
 // Extracts the entry into a private temporary folder beside `target`, then moves it to `target`
 // without replacing an existing file. The temporary folder is removed on every path; nothing

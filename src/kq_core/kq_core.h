@@ -289,6 +289,17 @@ class kq_core_t : public ui::TObject {
     uint32_t generation = 0;
   };
   compaction_t compaction_;
+  // Finds the archive's database entry for a load that asks for `entry`: that entry, else this
+  // model's own, else the archive's only "*.sdb" entry whatever its name (an archive made for
+  // a model of another name). Several such entries: none is used, all are carried over at
+  // saves, and the user is told once.
+  void find_archive_database(const ustring& entry);
+  // The name the archive's database is stored under: the entry found at load, else db_entry.
+  const ustring& archive_database_entry() const {
+    return archive_db_entry_.empty() ? db_entry : archive_db_entry_;
+  }
+  ustring archive_db_entry_;         // the archive's database entry the load used; empty: none
+  bool several_databases_ = false;   // the archive holds several database entries, none used
   platform::file_lock db_lock_;          // held while the working database is open
   bool working_file_left_over_ = false;  // the load found a working file nobody else used
 };

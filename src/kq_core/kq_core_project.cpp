@@ -127,6 +127,20 @@ bool set_aside(const ustring& path, const ustring& suffix = u".stale") {
   return false;
 }
 
+// Copies the file to a free name beside it (its name and the suffix, then the suffix with "-2"
+// and so on); the file itself stays.
+bool keep_copy_aside(const ustring& path, const ustring& suffix) {
+  for (int n = 1; n < 1000; ++n) {
+    const ustring aside = path + suffix + (n == 1 ? ustring() : u"-" + platform::int_to_text(n));
+    std::error_code error;
+    if (std::filesystem::symlink_status(platform::to_utf8(aside), error).type() !=
+        std::filesystem::file_type::not_found)
+      continue;
+    return platform::copy_file_no_replace(path, aside);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool kq_core_t::load_model(const ustring& db_entry_name) {
@@ -160,12 +174,15 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
   db_entry = name + u".sdb";
   archive_path = model_folder + name + u".kqf";
   db_path = model_folder + db_entry;
-  const ustring entry = db_entry_name.empty() ? db_entry : db_entry_name;
+  find_archive_database(db_entry_name.empty() ? db_entry : db_entry_name);
+  const ustring entry = archive_database_entry();
 
   // An archive that is there but holds neither list cannot be read as a container (every
   // archive this program writes holds both): it is reported, and the save keeps it.
   if (archive_unreadable(archive_path, entry))
     kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
+  else if (several_databases_)
+    kq::report(api, "trelvane.warning", "trelvane.severaldb", archive_path, kq::kBoxWarning);
   read_archive_groups();
   read_archive_templates();
   for (const group_t& g : groups) highest_group_id = std::max(highest_group_id, g.id);
@@ -183,6 +200,25 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
       extracted && db_open && kq::ask(api, "trelvane.info", "trelvane.statuses.update");
   load_model_objects(write_statuses);
   return model_loaded != 0;
+}
+
+void kq_core_t::find_archive_database(const ustring& entry) {
+  archive_db_entry_.clear();
+  several_databases_ = false;
+  for (const ustring& name : {entry, db_entry}) {
+    if (kq::archive_entry_exists(archive_path, name)) {
+      archive_db_entry_ = name;
+      return;
+    }
+  }
+  std::vector<ustring> names, databases;
+  if (!kq::archive_entry_names(archive_path, names)) return;
+  for (const ustring& name : names)
+    if (name.size() > 4 && name.ends_with(u".sdb") &&
+        name.find_first_of(u"/\\") == ustring::npos && kq::archive_entry_exists(archive_path, name))
+      databases.push_back(name);
+  if (databases.size() == 1) archive_db_entry_ = databases.front();
+  several_databases_ = databases.size() > 1;
 }
 
 bool kq_core_t::read_archive_entry(const ustring& archive, const ustring& entry, std::string& bytes,
@@ -318,6 +354,14 @@ void kq_core_t::adopt_working_file(bool left_over) {
 bool kq_core_t::open_database() {
   db_open = dm_sm->open_database(db_path) ? 1 : 0;
   if (db_open) db_lock_.lock_shared(db_path);
+  // A list that was not read whole names none of the rows' groups or templates: new ones are
+  // numbered above every number the rows hold, so that none inherits rows it never had.
+  int32_t grp = 0, tpl = 0;
+  if (db_open && (!groups_loaded || !templates_loaded) && dm_sm->highest_row_ids(grp, tpl)) {
+    if (!groups_loaded) highest_group_id = std::max(highest_group_id, std::min(grp, kq::kMaxListId));
+    if (!templates_loaded)
+      highest_template_id = std::max(highest_template_id, std::min(tpl, kq::kMaxListId));
+  }
   // A file this instance made from the archive holds no session's lists, whatever the database it
   // came from held (a save that stored a database uncompacted carries them along).
   if (db_open && admin_mode) dm_sm->drop_session_lists();
@@ -466,38 +510,62 @@ bool kq_core_t::save_model() {
   }
   remove_abandoned_save_folders(model_folder);
   private_folder work(model_folder);
-  // The lists first: what they hold decides how the rows are numbered.
-  std::string group_bytes, template_bytes;
-  bool ok = work.ok() && list_bytes(true, group_bytes, shared) &&
-            list_bytes(false, template_bytes, shared);
+  bool ok = work.ok();
+
+  // What the old archive holds that this save cannot rewrite goes over as it is: a list the load
+  // did not read whole and the user did not edit (a missing entry stays missing), a database
+  // entry that cannot be extracted, the database entries of an archive that holds several. The
+  // new container then starts as a copy of the old one, and only the entries written below
+  // replace theirs.
+  const bool archive_readable = platform::file_exists(archive_path) &&
+                                !archive_unreadable(archive_path, archive_database_entry());
+  const bool carry_groups = archive_readable && !groups_loaded && !groups_changed;
+  const bool carry_templates = archive_readable && !templates_loaded && !templates_changed;
+  // A list that was not read whole and that the user edited replaces what the archive held: the
+  // old archive is kept beside the new one.
+  const bool keep_old_archive = archive_readable && ((!groups_loaded && groups_changed) ||
+                                                     (!templates_loaded && templates_changed));
+
   ustring database;
-  bool database_carried = false;  // stored without compaction
-  if (ok) {
-    if (db_open) {
-      dm_sm->post_pending_edit();
-      database = work.file(db_entry);
-      ok = dm_sm->copy_database_to(database, db_path);
-    } else if (kq::archive_entry_exists(archive_path, db_entry)) {
-      database = work.file(db_entry);
-      ok = host::zq_zip_get(archive_path.c_str(), db_entry.c_str(), work.folder().c_str()) &&
-           platform::file_exists(database);
+  bool database_unread = false;  // the archive's database entry stays as it is
+  if (ok && db_open) {
+    dm_sm->post_pending_edit();
+    database = work.file(db_entry);
+    ok = dm_sm->copy_database_to(database, db_path);
+  } else if (ok && !archive_db_entry_.empty() && archive_readable) {
+    database = work.file(db_entry);
+    const ustring extracted =
+        archive_db_entry_ == db_entry ? database : work.file(archive_db_entry_);
+    const bool got =
+        host::zq_zip_get(archive_path.c_str(), archive_db_entry_.c_str(), work.folder().c_str()) &&
+        platform::file_exists(extracted) &&
+        (extracted == database || platform::move_file_no_replace(extracted, database));
+    if (!got) {
+      database.clear();
+      database_unread = true;
     }
   }
-  const bool database_copied = ok && !database.empty();
-  if (database_copied) {
+  // Rows that are not renumbered keep the ids the lists hold.
+  const bool keep_ids = shared || database_unread;
+  std::string group_bytes, template_bytes;
+  ok = ok && (carry_groups || list_bytes(true, group_bytes, keep_ids)) &&
+       (carry_templates || list_bytes(false, template_bytes, keep_ids));
+
+  bool database_carried = false;  // stored without compaction
+  if (ok && !database.empty()) {
     compaction_ = {};
     compaction_.renumber = !shared;
     if (groups_changed) {
       compaction_.groups.emplace();
       for (size_t j = 1; j < groups.size(); ++j) compaction_.groups->push_back(groups[j].id);
-    } else {
+    } else if (!carry_groups) {
       compaction_.groups = ids_in_list(true, group_bytes);
     }
     if (templates_changed) {
       compaction_.templates.emplace();
       for (const template_t& t : templates)
         if (!t.statuses.empty()) compaction_.templates->push_back(t.id);
-    } else {
+    } else if (!carry_templates) {
       compaction_.templates = ids_in_list(false, template_bytes);
     }
     compaction_.generation = kq::new_generation();
@@ -512,7 +580,8 @@ bool kq_core_t::save_model() {
       // The database cannot be opened or compacted (reported): the compaction was rolled back, so
       // the copy goes into the new archive as it was, with lists that keep the ids its rows
       // name, and the lists are saved all the same. Otherwise every later save would fail too.
-      ok = list_bytes(true, group_bytes, true) && list_bytes(false, template_bytes, true);
+      ok = (carry_groups || list_bytes(true, group_bytes, true)) &&
+           (carry_templates || list_bytes(false, template_bytes, true));
       database_carried = ok;
     }
   }
@@ -522,14 +591,20 @@ bool kq_core_t::save_model() {
   // it writes, and the archive's own name may be as long as a file name can be.
   const ustring next = ok ? work.file(u"new.kqf") : ustring();
   if (ok) {
-    ok = write_entry(next, groups_entry, group_bytes) &&
-         write_entry(next, templates_entry, template_bytes);
+    const bool carry = carry_groups || carry_templates || database_unread || several_databases_;
+    if (carry) ok = platform::copy_file_no_replace(archive_path, next);
+    ok = ok && (carry_groups || write_entry(next, groups_entry, group_bytes)) &&
+         (carry_templates || write_entry(next, templates_entry, template_bytes));
     if (ok && !database.empty()) {
       host::zq_zip_add(next.c_str(), database.c_str());
       ok = host::zq_zip_get_file_length(next.c_str(), db_entry.c_str()) == file_size(database);
     }
-    // An archive that cannot be read as a container is kept under another name.
-    if (ok && archive_unreadable(archive_path, db_entry)) ok = set_aside(archive_path, u".damaged");
+    // An archive that cannot be read as a container is kept under another name, and so is one
+    // whose list the new archive replaces without having read it.
+    if (ok && platform::file_exists(archive_path) && !archive_readable)
+      ok = set_aside(archive_path, u".damaged");
+    else if (ok && keep_old_archive)
+      ok = keep_copy_aside(archive_path, u".damaged");
     ok = ok && platform::replace_file(next, archive_path);
     if (ok && kq::after_archive_replaced != nullptr) kq::after_archive_replaced();
   }

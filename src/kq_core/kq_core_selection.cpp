@@ -54,8 +54,8 @@ bool kq_core_t::create_database() {
     return kq::report(api, "trelvane.error", "trelvane.emptynotexist", empty_db, kq::kBoxError);
   if (platform::file_exists(db_path)) return true;
   // A database the project archive holds is the model's own: never replace it by an empty one.
-  if (kq::archive_entry_exists(archive_path, db_entry)) {
-    if (kq::extract_entry(archive_path, db_entry, db_path)) return true;
+  if (kq::archive_entry_exists(archive_path, archive_database_entry())) {
+    if (kq::extract_entry(archive_path, archive_database_entry(), db_path)) return true;
     return kq::report(api, "trelvane.error", "trelvane.filecantsave", db_path, kq::kBoxError);
   }
   if (!platform::copy_file_no_replace(empty_db, db_path))

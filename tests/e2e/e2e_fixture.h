@@ -384,4 +384,18 @@ class RoadFixture : public ::testing::Test {
   standin::zip_container zip;
 };
 
+// The demo house the build lays out in the stage: it needs no sample folder.
+class DemoRoadFixture : public RoadFixture {
+ protected:
+  void SetUp() override {}
+
+  // Copies the demo model (and, with `archive`, its project archive) into the test's folder.
+  void copy_demo_model(const std::string& name = "demo_house.ifc", bool archive = false) {
+    fs::copy_file(kStage + "/demo/demo_house.ifc", dir.native(name));
+    if (archive)
+      fs::copy_file(kStage + "/demo/demo_house.kqf",
+                    dir.native(fs::path(name).stem().string() + ".kqf"));
+  }
+};
+
 }  // namespace kqtest

@@ -162,10 +162,10 @@ TEST_F(ModelLoadTest, SaveWithoutALoadedModelTouchesNothing) {
   EXPECT_TRUE(fake.calls.empty());
 }
 
-// An entry that is there but cannot be read or parsed: one warning naming the archive. A save
-// that changed nothing keeps what the archive held rather than an empty list.
+// An entry that is there but cannot be read or parsed, or that is missing or empty: a damaged one
+// gives one warning naming the archive. A save that changed nothing carries the old archive's
+// entries over as they were (an empty one stays empty), rather than an empty list.
 TEST_F(ModelLoadTest, DamagedEntries) {
-  enum after_save { kept, save_fails, unchecked };
   struct row {
     const char* name;
     std::function<void(kqtest::FakeHost&)> damage;
@@ -173,29 +173,23 @@ TEST_F(ModelLoadTest, DamagedEntries) {
     size_t boxes;
     std::vector<std::string> groups_read;
     size_t templates_read;
-    after_save save;
   };
   const std::vector<std::string> both = {"0 :", "2 A: g-slab g-wall", "5 B: g-door g-gone"};
   const std::vector<std::string> none = {"0 :"};
   const row rows[] = {
-      {"groups not XML", {}, "<root type=\"GROUP\"><group id=", 1, none, 2, kept},
-      {"groups with a repeated id",
-       {},
-       "<root><group id=\"1\"/><group id=\"1\"/></root>",
-       1,
-       none,
-       2,
-       kept},
+      {"groups not XML", {}, "<root type=\"GROUP\"><group id=", 1, none, 2},
+      {"groups with a repeated id", {}, "<root><group id=\"1\"/><group id=\"1\"/></root>", 1,
+       none, 2},
       {"groups read short",
        [](kqtest::FakeHost& f) { f.reported_lengths[u"groups.grp"] = kGroupsXml.size() + 10; },
-       kGroupsXml, 1, none, 2, save_fails},
+       kGroupsXml, 1, none, 2},
       {"templates too large to read",
        [](kqtest::FakeHost& f) { f.reported_lengths[u"templates.sts"] = int64_t{1} << 40; },
-       kGroupsXml, 1, both, 0, save_fails},
+       kGroupsXml, 1, both, 0},
       {"groups with a negative length: absent",
-       [](kqtest::FakeHost& f) { f.reported_lengths[u"groups.grp"] = -1; }, kGroupsXml, 0, none, 2,
-       unchecked},
-      {"groups empty: absent", {}, "", 0, none, 2, unchecked},
+       [](kqtest::FakeHost& f) { f.reported_lengths[u"groups.grp"] = -1; }, kGroupsXml, 0, none,
+       2},
+      {"groups empty: absent", {}, "", 0, none, 2},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -204,7 +198,7 @@ TEST_F(ModelLoadTest, DamagedEntries) {
     fake.clear_calls();
     put_archive("model/house.kqf",
                 {{u"groups.grp", r.groups_entry}, {u"templates.sts", kTemplatesXml}});
-    const std::string before = read_file(archive_path());
+    const auto before = archive_entries("model/house.kqf");
     if (r.damage) r.damage(fake);
 
     core.load_model(u"");
@@ -217,15 +211,37 @@ TEST_F(ModelLoadTest, DamagedEntries) {
       EXPECT_EQ(fake.calls_of({"zq_zip_read_buffer"}).size(), 1u);
     }
 
-    const bool saved = core.save_model();
-    if (r.save == kept) {
-      EXPECT_TRUE(saved);
-      EXPECT_EQ(archive_entries("model/house.kqf")[u"groups.grp"], r.groups_entry);
-    } else if (r.save == save_fails) {
-      EXPECT_FALSE(saved);
-      EXPECT_EQ(read_file(archive_path()), before);
-    }
+    EXPECT_TRUE(core.save_model());
+    EXPECT_EQ(archive_entries("model/house.kqf"), before);
+    EXPECT_FALSE(dir.exists("model/house.kqf.damaged"));
   }
+}
+
+// Lists that were not read whole, then edited: new ids start above every group and template
+// the rows name (the detach mark of a deleted template included), the old archive is kept beside
+// the new one, and the rows the new lists do not name go or lose their template.
+TEST_F(ModelLoadTest, EditedListsThatWereNotReadWholeTakeNoOldRows) {
+  make_database("house-archived.sdb", kRowsSql);
+  put_archive("model/house.kqf", {{u"groups.grp", ""}, {u"house.sdb", dir.read("house-archived.sdb")}});
+  const std::string before = read_file(archive_path());
+  fake.box_answers = {7};
+  core.load_model(u"");
+  ASSERT_EQ(core.db_open, 1);
+  core.prepare_groups();
+  core.add_group(u"N");
+  core.add_template(u"T");
+  EXPECT_EQ(core.groups.back().id, 6);
+  EXPECT_EQ(core.templates.back().id, 8);
+  core.add_status(0, status_t{255, u"S"});
+  core.add_element(1, core.groups[0].elements.at(u"g-wall"));
+
+  ASSERT_TRUE(core.save_model());
+  core.close_database();
+  EXPECT_EQ(read_file(archive_path() + ".damaged"), before);
+  const auto entries = archive_entries("model/house.kqf");
+  EXPECT_NE(entries.at(u"groups.grp").find("<group id=\"1\" name=\"N\""), std::string::npos);
+  EXPECT_NE(entries.at(u"templates.sts").find("<group id=\"1\" name=\"T\""), std::string::npos);
+  EXPECT_EQ(rows_of_bytes(entries.at(u"house.sdb")), std::vector<std::string>{});
 }
 
 TEST_F(ModelLoadTest, SaveCopiesUnchangedListsAndCompactsACopyOfTheDatabase) {
@@ -285,7 +301,7 @@ TEST_F(ModelLoadTest, ChangedListsAreRenumberedWithTheirRowsEvenWhenIdsCross) {
 // the old archive, compacted like an open one.
 TEST_F(ModelLoadTest, ADatabaseNotOpenedIsCarriedOverFromTheOldArchive) {
   put_house_archive();
-  const std::string before = read_file(archive_path());
+  const auto before_entries = archive_entries("model/house.kqf");
   fake.failing = {"zq_zip_get"};
   core.load_model(u"");
   ASSERT_EQ(core.db_open, 0);
@@ -294,9 +310,15 @@ TEST_F(ModelLoadTest, ADatabaseNotOpenedIsCarriedOverFromTheOldArchive) {
             std::vector<std::string>{"Warning | Cannot open: " + archive_path() + " | 48"});
   core.rename_group(2, u"B2");
 
-  // Still unreadable at the save: the save fails and the old archive stays.
-  EXPECT_FALSE(core.save_model());
-  EXPECT_EQ(read_file(archive_path()), before);
+  // Still unreadable at the save: the lists are saved and the database entry goes over as it
+  // was; nothing more is said.
+  fake.boxes.clear();
+  EXPECT_TRUE(core.save_model());
+  EXPECT_TRUE(fake.boxes.empty());
+  EXPECT_EQ(archive_entries("model/house.kqf").at(u"house.sdb"), before_entries.at(u"house.sdb"));
+  // The rows keep their numbers: so does the list.
+  EXPECT_NE(archive_entries("model/house.kqf").at(u"groups.grp").find("<group id=\"5\" name=\"B2\""),
+            std::string::npos);
 
   core.load_model(u"");
   ASSERT_EQ(core.db_open, 0);

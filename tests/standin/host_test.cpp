@@ -407,15 +407,21 @@ TEST_F(ZipContainerTest, ExtractsOnlyPlainEntryNamesIntoTheFolder) {
   ASSERT_TRUE(zip.write(archive, "model.sdb", "SQLite", 6));
   ASSERT_TRUE(zip.write(archive, "../evil", "x", 1));
   ASSERT_TRUE(zip.write(archive, "sub/file", "x", 1));
+  ASSERT_TRUE(zip.write(archive, "back\\file", "x", 1));
+  ASSERT_TRUE(zip.write(archive, "..", "x", 1));
+  ASSERT_TRUE(zip.write(archive, ".", "x", 1));
+  ASSERT_TRUE(zip.write(archive, "house..v2.sdb", "v2", 2));
   std::filesystem::create_directory(dir.native("out"));
 
   EXPECT_TRUE(zip.extract(archive, "model.sdb", dir.native("out") + "/"));
   EXPECT_EQ(dir.read("out/model.sdb"), "SQLite");
-  EXPECT_FALSE(zip.extract(archive, "../evil", dir.native("out") + "/"));
-  EXPECT_FALSE(zip.extract(archive, "sub/file", dir.native("out") + "/"));
+  EXPECT_TRUE(zip.extract(archive, "house..v2.sdb", dir.native("out") + "/"));
+  EXPECT_EQ(dir.read("out/house..v2.sdb"), "v2");
+  for (const char* refused : {"../evil", "sub/file", "back\\file", "..", "."})
+    EXPECT_FALSE(zip.extract(archive, refused, dir.native("out") + "/")) << refused;
   EXPECT_FALSE(zip.extract(archive, "missing", dir.native("out") + "/"));
   EXPECT_FALSE(zip.extract(dir.native("none.kqf"), "model.sdb", dir.native("out") + "/"));
-  EXPECT_EQ(dir.entries("out"), (std::set<std::string>{"model.sdb"}));
+  EXPECT_EQ(dir.entries("out"), (std::set<std::string>{"model.sdb", "house..v2.sdb"}));
 }
 
 TEST_F(ZipContainerTest, AddsAFileUnderItsBareNameToAnExistingContainer) {
