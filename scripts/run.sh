@@ -4,7 +4,10 @@
 # archive holds, read with ordinary tools (unzip, an XML parser, sqlite3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh default >/dev/null
+# Only what the main job needs: the stand-in viewer (with the plug-in, the window system and
+# the plug-in's data) and the demo project. scripts/test.sh builds the rest.
+scripts/build.sh default quillex-standin kq_demo
+echo
 stage="$PWD/build/default/stage"
 work="$PWD/build/default/demo-run"
 rm -rf "$work"
