@@ -40,6 +40,15 @@ ustring quoted_guid_list(const std::map<ustring, element_t>& elements) {
   return list;
 }
 
+ustring quoted_guid_list(const std::vector<ustring>& guids) {
+  ustring list;
+  for (const ustring& guid : guids) {
+    if (!list.empty()) list += u", ";
+    list += u"'" + quoted(guid) + u"'";
+  }
+  return list;
+}
+
 // "st01_date" .. "st20_date".
 ustring date_column(int k) {
   ustring name = u"st";
@@ -596,9 +605,23 @@ bool Tdm_sm::drop_session_lists() {
   return run_write(u"DROP TABLE IF EXISTS kq_session_lists;", false);
 }
 
-bool Tdm_sm::delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements) {
-  return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + num(grp) +
-                       u" AND deleted >= 0 AND guid NOT IN (" + quoted_guid_list(elements) + u");",
+bool Tdm_sm::delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements,
+                                       const std::function<bool(const ustring&)>& in_model) {
+  const ustring g = num(grp);
+  const ustring rows = u" WHERE grp = " + g + u" AND deleted >= 0 AND added <> -1 AND guid NOT IN (" +
+                       quoted_guid_list(elements) + u")";
+  if (!in_model) return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + rows + u";", true);
+  if (in_action() && action_failed) return false;
+  if (!open_read(u"SELECT DISTINCT guid FROM statuses" + rows + u";", true)) return false;
+  std::vector<ustring> gone;
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) {
+    ustring guid = fdq_sts->Fields(0)->AsString();
+    if (in_model(guid)) gone.push_back(std::move(guid));
+  }
+  fdq_sts->Close();
+  if (gone.empty()) return true;
+  return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + g +
+                       u" AND deleted >= 0 AND guid IN (" + quoted_guid_list(gone) + u");",
                    true);
 }
 

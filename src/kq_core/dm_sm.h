@@ -167,8 +167,11 @@ class Tdm_sm : public ui::TDataModule {
   bool read_session_lists(std::map<ustring, std::string>& lists);
   // The archive's copy keeps no session lists.
   bool drop_session_lists();
-  // Live rows of the group whose element the group does not hold are marked deleted.
-  bool delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements);
+  // Live rows of the group whose element the group does not hold are marked deleted, except the
+  // rows of elements that left the model: those marked missing (added = -1) and, when `in_model`
+  // is given, those of elements it does not find in the model.
+  bool delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements,
+                                 const std::function<bool(const ustring&)>& in_model = {});
   // The highest group number and the highest template number (tpl, or the id a detached row
   // keeps) that any row names; false after the box when the statement failed.
   bool highest_row_ids(int32_t& grp, int32_t& tpl);

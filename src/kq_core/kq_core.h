@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "host/host_abi.h"
@@ -263,8 +264,12 @@ class kq_core_t : public ui::TObject {
   void keep_session_lists();
   // A working file found at load, opened: the lists a failed save kept in it replace the
   // archive's; a file left without lists (not in use by another instance) is reconciled with the
-  // archive's groups. New ids start above every number its rows name.
+  // archive's lists, both ways: rows the lost session gave to non-members go, members' rows it
+  // deleted and rows of templates it deleted come back; rows of elements that left the model
+  // stay as they are. New ids start above every number its rows name.
   void adopt_working_file(bool left_over);
+  // The GUIDs of the model's objects, read from the host.
+  std::unordered_set<ustring> model_guids();
   // The bytes of an archive entry: true with the bytes when it was read whole, false when it is
   // absent (length 0); a damaged or unreadable entry also gives false and sets `damaged`.
   bool read_archive_entry(const ustring& archive, const ustring& entry, std::string& bytes,

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <unordered_set>
 
 #include "host/host_functions.h"
 #include "kq_core/archive.h"
@@ -320,13 +321,6 @@ void kq_core_t::adopt_working_file(bool left_over) {
       groups.swap(archived);
       element_groups.swap(archived_index);
     }
-  } else if (left_over && groups_loaded) {
-    // Rows the session gave to elements that the archive's groups do not hold are deleted, so
-    // that adding such an element again brings its dates back.
-    Tdm_sm::action_t action(*dm_sm);
-    for (size_t p = 1; p < groups.size(); ++p)
-      dm_sm->delete_rows_of_nonmembers(groups[p].id, groups[p].elements);
-    action.commit();
   }
   const auto kept_templates = lists.find(templates_entry);
   if (kept_templates != lists.end()) {
@@ -340,6 +334,26 @@ void kq_core_t::adopt_working_file(bool left_over) {
       templates.swap(archived);
     }
   }
+  if (left_over) {
+    Tdm_sm::action_t action(*dm_sm);
+    // The session that left the file ended without keeping its lists: the archive's stand, and
+    // the rows follow them again. A template the session deleted gets its rows back.
+    if (kept_templates == lists.end() && templates_loaded)
+      for (const template_t& t : templates) dm_sm->reattach_template_rows(t.id);
+    if (kept_groups == lists.end() && groups_loaded) {
+      // A row the session gave to an element its group does not hold is deleted, so that adding
+      // the element again brings its dates back; a member's row the session deleted lives again.
+      // Rows of elements that left the model are left alone.
+      const std::unordered_set<ustring> model = model_guids();
+      const auto in_model = [&](const ustring& guid) { return model.count(guid) != 0; };
+      for (size_t p = 1; p < groups.size(); ++p) {
+        dm_sm->delete_rows_of_nonmembers(groups[p].id, groups[p].elements, in_model);
+        dm_sm->restore_group_rows(groups[p].id, groups[p].elements);
+        if (templates_loaded) detach_stale_rows(groups[p].id);
+      }
+    }
+    action.commit();
+  }
   for (const group_t& g : groups) highest_group_id = std::max(highest_group_id, g.id);
   for (const template_t& t : templates) highest_template_id = std::max(highest_template_id, t.id);
   // Numbers the rows name that no list holds (a group or template of the session that never
@@ -349,6 +363,20 @@ void kq_core_t::adopt_working_file(bool left_over) {
     highest_group_id = std::max(highest_group_id, std::min(grp, kq::kMaxListId));
     highest_template_id = std::max(highest_template_id, std::min(tpl, kq::kMaxListId));
   }
+}
+
+std::unordered_set<ustring> kq_core_t::model_guids() {
+  std::unordered_set<ustring> guids;
+  const int32_t n = host::get_all_objects(api, nullptr, 0);
+  if (n <= 0) return guids;
+  std::vector<uint64_t> ids(static_cast<size_t>(n));
+  std::vector<object_info_t> infos(static_cast<size_t>(n));
+  host::get_all_objects(api, ids.data(), n);
+  host::get_object_info2(api, ids.data(), infos.data(), n);
+  guids.reserve(static_cast<size_t>(n));
+  for (const object_info_t& info : infos)
+    if (info.guid != nullptr) guids.emplace(info.guid);
+  return guids;
 }
 
 bool kq_core_t::open_database() {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "kq_core/archive.h"
 #include "kq_core/kq_core.h"
 #include "project/project_fixture.h"
@@ -23,6 +25,35 @@ class WorkingFileTest : public kqtest::ProjectFixture {
       out.push_back(line);
     }
     return out;
+  }
+
+  // A viewer loads the model, does `session` and is killed: nothing is saved or closed.
+  void killed_after(const std::function<void(kq_core_t&)>& session) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kq_core_t core(fake.api());
+      fake.box_answers = {7};
+      core.load_model(u"");
+      core.prepare_groups();
+      session(core);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(dir.exists("model/house.sdb"));
+  }
+
+  // The next session: loads, writing the statuses into the model, and saves.
+  void next_session_saves(kq_core_t& core) {
+    fake.box_answers = {6};
+    fake.clear_calls();
+    core.load_model(u"");
+    ASSERT_EQ(core.admin_mode, 0);
+    core.prepare_groups();
+    ASSERT_TRUE(core.save_model());
+    core.close_database();
   }
 };
 
@@ -139,6 +170,64 @@ TEST_F(WorkingFileTest, AnUndoneRemovalUsesTheRowTheOtherInstanceInserted) {
                 .rows("SELECT guid || ' ' || count(*) FROM statuses WHERE guid IN ('g-door', "
                       "'g-gone') GROUP BY grp, guid ORDER BY guid"),
             (std::vector<std::string>{"g-door 1", "g-gone 1"}));
+  next.close_database();
+}
+
+// A viewer is killed after taking the wall out of group A, deleting group B and the template
+// "Phases", and giving group A the roof. The archive's lists stand: the members' rows live again
+// with their templates and statuses, and the roof's row the session made goes.
+TEST_F(WorkingFileTest, AfterAKillTheArchivesMembersKeepTheirRows) {
+  put_house_archive();
+  killed_after([](kq_core_t& core) {
+    bool returned = false;
+    ASSERT_TRUE(core.remove_elements(1, {{u"g-wall", u"IfcWall", u"Wall"}}, returned));
+    ASSERT_TRUE(core.delete_template(0));
+    ASSERT_TRUE(core.delete_group(2));
+    ASSERT_TRUE(core.add_elements(1, {{u"g-roof", u"IfcRoof", u"Roof"}}));
+  });
+  kq_core_t core(fake.api());
+  next_session_saves(core);
+  EXPECT_EQ(written_statuses(),
+            (std::vector<std::string>{"1,Statuses,Phases,Built", "2,Statuses,Phases,Planned",
+                                      "3,Statuses,Checks,OK"}));
+  kq_core_t next(fake.api());
+  fake.box_answers = {7};
+  next.load_model(u"");
+  EXPECT_EQ(groups_of(next),
+            (std::vector<std::string>{"0 :", "1 A: g-slab g-wall", "2 B: g-door"}));
+  // g-gone left the model: its row stays, marked missing.
+  EXPECT_EQ(rows_of_file(dir.native("model/house.sdb")),
+            (std::vector<std::string>{"2 3 g-door 0 0 2024.04.01 ~", "2 3 g-gone 0 -1 ~ ~",
+                                      "1 1 g-slab 0 0 2024.02.01 2024.06.01",
+                                      "1 1 g-wall 0 0 2024.01.10 2024.03.01"}));
+  next.close_database();
+}
+
+// Rows of elements that left the model are spared by the reconcile after a kill: one marked
+// missing (its group no longer lists it) and one the model lacks although its mark was reset.
+TEST_F(WorkingFileTest, AfterAKillTheRowsOfElementsThatLeftTheModelStay) {
+  make_database("left.sdb",
+                "INSERT INTO statuses (grp, tpl, guid, added, st01_date) VALUES"
+                " (1, 1, 'g-wall', 0, '2024.01.01'), (1, 1, 'g-gone', -1, '2024.02.02'),"
+                " (1, 1, 'g-away', 0, '2024.03.03'), (1, 1, 'g-door', 0, '2024.04.04');");
+  put_archive("model/house.kqf",
+              {{u"groups.grp",
+                "<root type=\"GROUP\"><group id=\"1\" name=\"A\"><item guid=\"g-wall\"/>"
+                "</group></root>"},
+               {u"templates.sts",
+                "<root type=\"TEMPLATE\"><group id=\"1\" name=\"T\"><status name=\"S\"/>"
+                "</group></root>"},
+               {u"house.sdb", dir.read("left.sdb")}});
+  killed_after([](kq_core_t&) {});
+  kq_core_t core(fake.api());
+  next_session_saves(core);
+  kq_core_t next(fake.api());
+  fake.box_answers = {7};
+  next.load_model(u"");
+  // The door is in the model and no member of A: its row was the lost session's.
+  EXPECT_EQ(rows_of_file(dir.native("model/house.sdb")),
+            (std::vector<std::string>{"1 1 g-away 0 0 2024.03.03 ~", "1 1 g-gone 0 -1 2024.02.02 ~",
+                                      "1 1 g-wall 0 0 2024.01.01 ~"}));
   next.close_database();
 }
 
