@@ -177,6 +177,8 @@ void reset_windows() {
   state.frm_gm->free_frames();
   state.frm_tm->free_frames();
   state.frm_sm->reset();
+  // The report lists the model it was shown for: hidden, its next show lists the current one.
+  if (state.frm_rm->Visible()) state.frm_rm->Close();
 }
 
 void show_removed_report() {

@@ -121,6 +121,30 @@ TEST_F(WindowsTogetherTest, AGroupDeletedInTheGroupsWindowCountsAtOnceAsNoGroupC
   EXPECT_EQ(rows_of(grp), before);
 }
 
+// ---- the removed-elements report across a load ---------------------------------------------------
+
+TEST_F(WindowsTogetherTest, TheReportLeftOpenAcrossALoadListsTheCurrentModel) {
+  const auto listed = [] {
+    std::string guids;
+    for (int r = 1; r < rm().rm_sg->RowCount(); ++r) guids += narrow(rm().rm_sg->Cells(0, r)) + " ";
+    return guids;
+  };
+  open_house();
+  toolbar(state().gm_btn);
+  ASSERT_TRUE(rm().Visible());
+  ASSERT_EQ(listed(), "g-gone ");
+  gm().Close();
+
+  // The door leaves the model too; the report stays open while the model is loaded again.
+  fake.objects.erase(fake.objects.begin() + 2);
+  fake.box_answers = {7};
+  ASSERT_TRUE(on_model_load_v2());
+  EXPECT_FALSE(rm().Visible()) << "hidden with the other windows";
+  toolbar(state().gm_btn);
+  ASSERT_TRUE(rm().Visible());
+  EXPECT_EQ(listed(), "g-door ");
+}
+
 // ---- a step that failed on the database ---------------------------------------------------------
 
 // Undo and redo steps whose statement fails on the database (here a trigger stands for a lock
