@@ -291,7 +291,8 @@ bool TCustomGrid::FocusCell(int col, int row, bool user, bool extend) {
       selection_.Right = col_count_ - 1;
     }
   }
-  ScrollInView(col, row);
+  // A row-select grid shows whole rows: a move never scrolls it sideways.
+  ScrollInView((Options & goRowSelect) ? -1 : col, row);
   CellMoved();
   Invalidate();
   return true;

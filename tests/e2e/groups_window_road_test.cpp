@@ -133,6 +133,10 @@ TEST_F(RoadFixture, TheGroupsWindowEditsGroupsAsTheUserDoes) {
 
   // The deletion took the frame away; its undo brought the group back, expanded.
   const std::vector<std::string> windows = block(r.out, "windows:");
+  // The caption names the user's mode after one blank and a dash.
+  EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const std::string& l) {
+    return l.find("Tfrm_gm \"frm_gm\" caption \"Groups - (administrator)\"") != std::string::npos;
+  })) << r.out;
   EXPECT_EQ(
       std::count_if(windows.begin(), windows.end(),
                     [](const std::string& l) { return l.find("Tframe_gm") != std::string::npos; }),

@@ -140,6 +140,22 @@ INSTANTIATE_TEST_SUITE_P(Languages, QuillexStandinLanguageTest, ::testing::Value
                            return std::string(info.param);
                          });
 
+// The fold buttons of an editor frame fold or unfold that frame only, and their hints say so;
+// the mode suffixes follow " - " in the window captions, so they start with no blank of their own.
+TEST(QuillexStandinTest, FoldHintsNameOneFrameAndModeSuffixesStartWithoutABlank) {
+  for (const char* key : {"gm_exp.hint", "gm_clp.hint", "tm_exp.hint", "tm_clp.hint"}) {
+    const std::string hint = english(key);
+    EXPECT_NE(hint.find(" this "), std::string::npos) << key << ": " << hint;
+    EXPECT_EQ(hint.find("every"), std::string::npos) << key << ": " << hint;
+    EXPECT_EQ(hint.find(" or "), std::string::npos) << key << ": " << hint;
+  }
+  for (const char* key : {"trelvane.admin", "trelvane.user"}) {
+    const std::string suffix = english(key);
+    ASSERT_FALSE(suffix.empty()) << key;
+    EXPECT_NE(suffix.front(), ' ') << key;
+  }
+}
+
 TEST(QuillexStandinTest, ClickOnADisabledButtonIsRefusedAndRunsNothing) {
   TempDir dir;
   const standin_run run = run_standin(dir, {},
