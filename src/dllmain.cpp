@@ -236,6 +236,12 @@ void im_btn_click() noexcept {
     // A dialog that names no file was cancelled: nothing changes, the windows stay as they are.
     const ustring path = host::get_open_dialog_file_nr(state.host_api, 0);
     if (path.empty()) return;
+    // Another viewer works on this model's working database: the import would pull it from
+    // under that viewer. Nothing changes.
+    if (core.working_file_used_elsewhere()) {
+      report(state.host_api, "trelvane.warning", "trelvane.fileinuse", core.db_path, kBoxWarning);
+      return;
+    }
     reset_windows();
     if (!core.import_project(path)) {
       report(state.host_api, "trelvane.error", "trelvane.filecantsave", core.archive_path,

@@ -94,8 +94,12 @@ class kq_core_t : public ui::TObject {
   // empty entry name means the model's name + ".sdb". Always true.
   bool load_model(const ustring& db_entry_name);
   // Copies another model's archive to this model's archive path (never over an existing one),
-  // then loads it and prepares the groups. False when the copy failed.
+  // then loads it and prepares the groups. A working database file of this instance is closed
+  // and moved aside first (db_path + ".bak", named in a box), so that the imported lists and
+  // database are used. False when the copy or the move failed (nothing changed then).
   bool import_project(const ustring& path);
+  // True when another host instance holds the working database file: an import must not run.
+  bool working_file_used_elsewhere();
   // Builds group 0 and reconciles the groups read from the archive with the model.
   void prepare_groups();
   void read_archive_groups();

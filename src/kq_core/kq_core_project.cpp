@@ -120,10 +120,14 @@ bool archive_unreadable(const ustring& archive, const ustring& database_entry) {
 
 // Moves the file to a free name beside it: its name and the suffix, then the suffix with "-2"
 // and so on.
-bool set_aside(const ustring& path, const ustring& suffix = u".stale") {
+bool set_aside(const ustring& path, const ustring& suffix = u".stale",
+               ustring* moved_to = nullptr) {
   for (int n = 1; n < 100; ++n) {
     const ustring aside = path + suffix + (n == 1 ? ustring() : u"-" + platform::int_to_text(n));
-    if (platform::move_file_no_replace(path, aside)) return true;
+    if (platform::move_file_no_replace(path, aside)) {
+      if (moved_to != nullptr) *moved_to = aside;
+      return true;
+    }
   }
   return false;
 }
@@ -406,9 +410,31 @@ void kq_core_t::prepare_groups() {
   }
 }
 
+bool kq_core_t::working_file_used_elsewhere() {
+  if (db_path.empty() || !platform::file_exists(db_path)) return false;
+  const bool held = db_lock_.held();
+  if (held) db_lock_.release();
+  const bool elsewhere = !platform::file_lock::unused(db_path);
+  if (held) db_lock_.lock_shared(db_path);
+  return elsewhere;
+}
+
 bool kq_core_t::import_project(const ustring& path) {
   if (archive_path.empty() || path.empty()) return false;
   if (!platform::copy_file_no_replace(path, archive_path)) return false;
+  // A working file of this instance (made in this session, or kept by a failed save and found at
+  // the load) would stand in for the imported database and take the imported groups for its own:
+  // it goes aside, with the session's lists in it, and the user is told where.
+  if (platform::file_exists(db_path)) {
+    close_database(true);
+    ustring aside;
+    if (!set_aside(db_path, u".bak", &aside)) {
+      platform::delete_file(archive_path);
+      open_database();
+      return false;
+    }
+    kq::report(api, "trelvane.warning", "trelvane.filesetaside", aside, kq::kBoxWarning);
+  }
   ustring folder, name, extension;
   split_path(path, folder, name, extension);
   load_model(name + u".sdb");

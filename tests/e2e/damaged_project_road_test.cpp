@@ -235,7 +235,8 @@ TEST_F(DamagedProjectRoadTest, AModelNamedWithTwoDotsKeepsItsStatuses) {
             (std::vector<std::string>{"groups.grp", "templates.sts", "house..v2.sdb"}));
   EXPECT_EQ(archive_rows("house..v2.kqf", "house..v2.sdb", kEveryRow),
             (std::vector<std::string>{
-                "1|1|1Xc1D8E6r9v8xWLp0Qz1a1|0|2026.01.10", "1|1|1Xc1D8E6r9v8xWLp0Qz1a2|0|2026.02.01",
+                "1|1|1Xc1D8E6r9v8xWLp0Qz1a1|0|2026.01.10",
+                "1|1|1Xc1D8E6r9v8xWLp0Qz1a2|0|2026.02.01",
                 "1|1|1Xc1D8E6r9v8xWLp0Qz1a3|0|2026.01.01", "1|1|1Xc1D8E6r9v8xWLp0Qz1a4|0|",
                 "2|1|0D00r0Entrance00000001|0|2026.04.20", "1|1|" + kKitchen + "|0|"}));
 

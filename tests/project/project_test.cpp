@@ -371,6 +371,32 @@ TEST_F(ImportTest, AnotherModelsArchiveBecomesThisModelsProject) {
   EXPECT_EQ(templates(), (std::vector<std::string>{"1 Phases", "3 Checks"}));
 }
 
+// A working database this session made (the status manager opened before any archive existed)
+// is closed and set aside, named in a box: the import's own database is the one used.
+TEST_F(ImportTest, AWorkingFileMadeInThisSessionIsSetAsideForTheImport) {
+  core.data_folder = dir.path("data/");
+  make_database("data/empty.sdb");
+  core.load_model(u"");
+  ASSERT_TRUE(core.create_database());
+  ASSERT_TRUE(core.open_database());
+  core.add_group(u"mine");
+  put_other_archive();
+  fake.texts["trelvane.filesetaside"] = u"Set aside: ";
+  fake.box_answers = {1, 7};
+  ASSERT_TRUE(core.import_project(dir.path("other/other.kqf")));
+
+  EXPECT_EQ(box_texts().front(),
+            "Warning | Set aside: " + dir.native("model/house.sdb.bak") + " | 48");
+  EXPECT_EQ(core.db_open, 1);
+  EXPECT_EQ(rows_of_file(dir.native("model/house.sdb")).size(), 6u);
+  EXPECT_EQ(rows_of_file(dir.native("model/house.sdb.bak")), std::vector<std::string>{});
+  EXPECT_EQ(groups(), (std::vector<std::string>{"0 <gm_grp_0.caption>: g-roof",
+                                                "2 A: g-slab g-wall", "5 B: g-door"}));
+  core.close_database();
+}
+
+// The fake host's containers are no ZIP files: their entries cannot be listed, so an entry
+// named after neither the chosen file nor this model is not found.
 TEST_F(ImportTest, AnArchiveRenamedAfterItsSaveBringsNoDatabase) {
   core.load_model(u"");
   put_other_archive("other/renamed.kqf");
