@@ -179,6 +179,9 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
   db_entry = name + u".sdb";
   archive_path = model_folder + name + u".kqf";
   db_path = model_folder + db_entry;
+  // What an interrupted save left (a full disk, the viewer ended) goes now, not only at the next
+  // save, which may never come.
+  remove_abandoned_save_folders(model_folder);
   find_archive_database(db_entry_name.empty() ? db_entry : db_entry_name);
   const ustring entry = archive_database_entry();
 
@@ -197,9 +200,6 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
   if (!extracted && admin_mode == 1 && kq::archive_entry_exists(archive_path, entry))
     kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
   if (extracted) open_database();
-  // A database just extracted that cannot be opened (reported by the module) goes again: the
-  // archive still holds it, and a later load should not take it for a file someone left.
-  if (extracted && !db_open && admin_mode == 1) platform::delete_file(db_path);
   if (db_open && admin_mode == 0) adopt_working_file(working_file_left_over_);
   const bool write_statuses =
       extracted && db_open && kq::ask(api, "trelvane.info", "trelvane.statuses.update");
@@ -385,6 +385,11 @@ std::unordered_set<ustring> kq_core_t::model_guids() {
 
 bool kq_core_t::open_database() {
   db_open = dm_sm->open_database(db_path) ? 1 : 0;
+  // A file this instance just made (from the archive or the template) that cannot be opened
+  // (reported by the module) goes again: the archive or the template still holds it, and a later
+  // load should not take it for a file someone left.
+  if (!db_open && admin_mode == 1 && platform::file_lock::unused(db_path))
+    platform::delete_file(db_path);
   if (db_open) db_lock_.lock_shared(db_path);
   // A list that was not read whole names none of the rows' groups or templates: new ones are
   // numbered above every number the rows hold, so that none inherits rows it never had.

@@ -542,6 +542,31 @@ TEST_F(HandlersTest, TheStatusManagerButtonMakesTheWorkingDatabaseFromTheTemplat
   EXPECT_EQ(enables(), std::vector<std::string>{"tm 0"});
 }
 
+// A database that cannot be opened, made from the template or from the archive by the status
+// manager's button, is reported and does not stay behind as a working file.
+TEST_F(HandlersTest, AnUnusableDatabaseLeavesNoWorkingFileAfterTheStatusManagerButton) {
+  on_model_load_v2();
+  dir.write("data/empty.sdb", "not a database");
+  fake.boxes.clear();
+  click(state().sm_btn);
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(narrow(fake.boxes[0].title), "Warning");
+  EXPECT_FALSE(dir.exists("model/house.sdb"));
+  EXPECT_FALSE(sm().Visible());
+
+  ::unlink(dir.native("data/empty.sdb").c_str());
+  put_empty_sdb();
+  put_archive("model/house.kqf", {{u"groups.grp", kGroupsXml},
+                                  {u"templates.sts", kTemplatesXml},
+                                  {u"house.sdb", "not a database either"}});
+  on_model_load_v2();
+  fake.boxes.clear();
+  click(state().sm_btn);
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  EXPECT_FALSE(dir.exists("model/house.sdb"));
+  EXPECT_FALSE(sm().Visible());
+}
+
 TEST_F(HandlersTest, WithoutAModelPathNothingIsReadOrWritten) {
   put_house_archive();
   fake.loaded_path = u"";

@@ -37,8 +37,8 @@ TEST_F(SaveFaultsTest, AListThatReadsShortAtTheSaveIsWrittenFromMemory) {
                                       "1 1 g-wall 0 0 2024.01.10 2024.03.01"}));
 }
 
-// Private folders that an interrupted save left beside the model go with the next save; one
-// that a save of another instance holds (locked) stays.
+// Private folders that an interrupted save left beside the model go with the next load, and
+// with the next save; one that a save of another instance holds (locked) stays.
 TEST_F(SaveFaultsTest, FoldersOfInterruptedSavesAreRemovedUnlessInUse) {
   put_house_archive();
   for (const char* name : {"model/.kq-save-left1", "model/.kq-save-busy"}) {
@@ -50,7 +50,10 @@ TEST_F(SaveFaultsTest, FoldersOfInterruptedSavesAreRemovedUnlessInUse) {
   ASSERT_EQ(::flock(busy, LOCK_EX), 0);
   fake.box_answers = {7};
   core.load_model(u"");
+  EXPECT_EQ(model_folder(),
+            (std::set<std::string>{".kq-save-busy", "house.ifc", "house.kqf", "house.sdb"}));
 
+  ASSERT_EQ(::mkdir(dir.native("model/.kq-save-left2").c_str(), 0700), 0);
   ASSERT_TRUE(core.save_model());
   core.close_database();
   EXPECT_EQ(model_folder(), (std::set<std::string>{".kq-save-busy", "house.ifc", "house.kqf"}));
