@@ -1,13 +1,21 @@
-// kq_bench_model_objects: reading a model's objects from the host and building group 0 from them
-// (kq_core_t::load_model_objects(false), then build_group_zero) for a generated model of 10,000
-// and of 100,000 objects, and reading every object's statuses at load
-// (load_model_objects(true)) from a working database holding one row per object, at the same two
-// sizes. The host is an in-process fake answering from tables, so the figures are the core's own
-// cost. Both costs must grow linearly: the 100,000 figure within 12 times the 10,000 figure. The
-// status read at load is also set beside its floor, plain sqlite3 reading the same rows' guid,
-// tpl and date columns in one statement: within 3 times at 100,000 objects. Prints the best of
-// three rounds of each (the rounds of the two sizes alternate), the ratios, and the query plan
-// of the statement that reads a single element's statuses.
+// kq_bench_model_objects: two costs of loading a model, for a generated model of 10,000 and of
+// 100,000 objects.
+//
+// Objects: reading the model's objects from the host and building group 0 from them
+// (kq_core_t::load_model_objects(false), then build_group_zero). It must grow linearly: the
+// 100,000 figure within 12 times the 10,000 figure.
+//
+// Statuses: what answering yes to the load's statuses question costs the user. Every object with
+// a GUID is in one of four groups of the project archive, with one database row each; the whole
+// load (kq_core_t::load_model: lists read, database entry extracted, object table read) runs
+// answering yes, and again answering no; the difference is set beside its floor, libzip
+// extracting the database entry plus plain sqlite3 reading its rows' guid, tpl and date columns
+// in one statement: within 3 times at 100,000 objects.
+//
+// The host is an in-process fake answering from tables, over the stand-in host's libzip
+// container, so the figures are the core's own cost. Prints the best of three rounds of each (the
+// rounds of the two sizes alternate), the ratios, and the query plan of the statement that reads
+// a single element's statuses.
 //
 //   kq_bench_model_objects [path of empty_sdb.sql]
 #include <sqlite3.h>
@@ -29,6 +37,7 @@
 #include "host/host_binding.h"
 #include "kq_core/kq_core.h"
 #include "kq_core/progress.h"
+#include "zip_container.h"
 
 namespace {
 
@@ -57,9 +66,14 @@ struct bench_host {
   std::map<std::string, std::u16string> texts;
   int64_t property_writes = 0;  // add_or_change_object_property calls
   int64_t set_deletes = 0;      // delete_object_property_or_set calls
-  int boxes = 0;
+  int boxes = 0;                // boxes other than the statuses question
   std::u16string last_box;
+  int32_t answer = 7;  // the answer to the statuses question: 6 yes, 7 no
+  int questions = 0;
+  std::u16string model_path;
 };
+
+standin::zip_container g_zip;
 
 const char16_t* const kTypes[] = {
     u"IfcWallStandardCase", u"IfcSlab",  u"IfcDoor", u"IfcWindow", u"IfcBeam",
@@ -152,9 +166,31 @@ void fake_add_or_change_object_property(host_api_t* api, const property_ref_t* /
 
 int32_t fake_message_box(host_api_t* api, const char16_t* /*title*/, const char16_t* text,
                          uint32_t /*flags*/) {
+  const std::u16string shown = text != nullptr ? text : u"";
+  if (shown == u"trelvane.statuses.update") {
+    ++state(api).questions;
+    return state(api).answer;
+  }
   ++state(api).boxes;
-  state(api).last_box = text != nullptr ? text : u"";
+  state(api).last_box = shown;
   return 1;
+}
+
+const char16_t* fake_get_loaded_ifc_path(host_api_t* api) {
+  return state(api).model_path.c_str();
+}
+
+std::string utf8(const char16_t* text) {
+  return text != nullptr ? platform::to_utf8(text) : "";
+}
+int64_t zip_get_file_length(const char16_t* zip, const char16_t* entry) {
+  return g_zip.file_length(utf8(zip), utf8(entry));
+}
+int64_t zip_read_buffer(const char16_t* zip, const char16_t* entry, void* buffer, int64_t length) {
+  return g_zip.read(utf8(zip), utf8(entry), buffer, length);
+}
+bool zip_get(const char16_t* zip, const char16_t* entry, const char16_t* folder) {
+  return g_zip.extract(utf8(zip), utf8(entry), utf8(folder));
 }
 
 void fake_show_progress_bar(host_api_t*, bool, int32_t, const char16_t*) {}
@@ -181,6 +217,10 @@ void bind_fake_host() {
       {"show_progress_bar", reinterpret_cast<void*>(&fake_show_progress_bar)},
       {"update_progress_bar", reinterpret_cast<void*>(&fake_update_progress_bar)},
       {"invalidate", reinterpret_cast<void*>(&fake_invalidate)},
+      {"get_loaded_ifc_path", reinterpret_cast<void*>(&fake_get_loaded_ifc_path)},
+      {"zq_zip_get_file_length", reinterpret_cast<void*>(&zip_get_file_length)},
+      {"zq_zip_read_buffer", reinterpret_cast<void*>(&zip_read_buffer)},
+      {"zq_zip_get", reinterpret_cast<void*>(&zip_get)},
   };
   host::reset_binding();
   host::bind_with([](const char* name) -> void* {
@@ -209,27 +249,28 @@ int guid_count(int n) {
 
 // ---- the working database ----
 
-// A database made from the schema, with one row per object that has a GUID: group 1, template
-// 1, two of its statuses dated in the past (so every object has a current status).
+// A database made from the schema, with one row per object that has a GUID: group 1 + i % 4,
+// template 1, two of its statuses dated in the past (so every object has a current status).
 void make_database(const std::string& path, const std::string& schema, int n) {
   sqlite3* db = bench::new_database(path, schema);
   sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db,
                      "INSERT INTO statuses (grp, tpl, guid, type, name, st01_date, st01_oper,"
-                     " st02_date) VALUES (1, 1, ?, ?, ?, '2020.03.02', 'crew A', ?);",
+                     " st02_date) VALUES (?, 1, ?, ?, ?, '2020.03.02', 'crew A', ?);",
                      -1, &insert, nullptr);
   for (int i = 0; i < n; ++i) {
     if (i % kNoGuidEvery == kNoGuidEvery - 1) continue;
     const std::string guid = guid_of(i);
     const std::string name = "Element " + std::to_string(i);
-    sqlite3_bind_text(insert, 1, guid.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, "IfcSlab", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(insert, 1, 1 + i % 4);
+    sqlite3_bind_text(insert, 2, guid.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, "IfcSlab", -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 4, name.c_str(), -1, SQLITE_TRANSIENT);
     if (i % 2 == 0)
-      sqlite3_bind_text(insert, 4, "2021.06.30", -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 5, "2021.06.30", -1, SQLITE_STATIC);
     else
-      sqlite3_bind_null(insert, 4);
+      sqlite3_bind_null(insert, 5);
     if (sqlite3_step(insert) != SQLITE_DONE) die(sqlite3_errmsg(db));
     sqlite3_reset(insert);
   }
@@ -238,9 +279,36 @@ void make_database(const std::string& path, const std::string& schema, int n) {
   sqlite3_close(db);
 }
 
-std::vector<template_t> bench_templates() {
-  return {template_t{
-      1, u"Construction", {{0x0000FF, u"Planned"}, {0x00FF00, u"Built"}, {0xFF0000, u"Checked"}}}};
+// The project archive "<folder>/model_<n>.kqf" beside the model "model_<n>.ifc": every object
+// with a GUID in group 1 + i % 4 of the group file, one template of three statuses, and the
+// database as "model_<n>.sdb". Returns the model's path.
+std::string make_project(const std::string& folder, const std::string& schema, int n) {
+  const std::string name = folder + "/model_" + std::to_string(n);
+  std::string groups = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root type=\"GROUP\">\n";
+  for (int g = 1; g <= 4; ++g) {
+    groups += "<group id=\"" + std::to_string(g) + "\" name=\"Group " + std::to_string(g) + "\">\n";
+    for (int i = g - 1; i < n; i += 4)
+      if (i % kNoGuidEvery != kNoGuidEvery - 1)
+        groups += "<item guid=\"" + guid_of(i) + "\" type=\"IfcSlab\" name=\"Element " +
+                  std::to_string(i) + "\" />\n";
+    groups += "</group>\n";
+  }
+  groups += "</root>\n";
+  const std::string templates =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root type=\"TEMPLATE\">\n"
+      "<group id=\"1\" name=\"Construction\"><status id=\"1\" name=\"Planned\" color=\"255\" />"
+      "<status id=\"2\" name=\"Built\" color=\"65280\" />"
+      "<status id=\"3\" name=\"Checked\" color=\"16711680\" /></group>\n</root>\n";
+  const std::string archive = name + ".kqf";
+  make_database(name + ".sdb", schema, n);
+  if (!g_zip.write(archive, "groups.grp", groups.data(), static_cast<int64_t>(groups.size())) ||
+      !g_zip.write(archive, "templates.sts", templates.data(),
+                   static_cast<int64_t>(templates.size())) ||
+      !g_zip.add_file(archive, name + ".sdb"))
+    die("cannot write " + archive);
+  std::filesystem::remove(name + ".sdb");
+  std::ofstream(name + ".ifc") << "ISO-10303-21;";
+  return name + ".ifc";
 }
 
 // ---- the measured runs ----
@@ -267,28 +335,37 @@ double run_objects(bench_host& h, int n) {
   return elapsed;
 }
 
-// load_model_objects(true) on a fresh core whose working database is open.
-double run_statuses(bench_host& h, int n, const std::string& db_path) {
+// The whole load of the model on a fresh core, the statuses question answered as given, as the
+// viewer's load does when no working file is left: lists read, the database entry extracted and
+// opened, the object table read (and, answering yes, every element's statuses written).
+double run_load(bench_host& h, int n, bool yes) {
   auto core = std::make_unique<kq_core_t>(reinterpret_cast<host_api_t*>(&h));
-  core->model_loaded = 1;
-  core->templates = bench_templates();
-  core->db_path = platform::from_utf8(db_path);
-  if (!core->open_database()) die("the working database does not open");
+  h.answer = yes ? 6 : 7;
+  h.questions = 0;
   h.property_writes = 0;
   h.set_deletes = 0;
   const auto start = clock_type::now();
-  core->load_model_objects(true);
+  core->load_model(u"");
   const double elapsed = ms_since(start);
-  core->close_database(true);
-  if (h.set_deletes != guid_count(n) || h.property_writes != guid_count(n))
-    die("not every object got its status property");
+  if (h.questions != 1 || !core->db_open) die("the load did not open the database");
+  if (core->groups.size() != 5 || core->templates.size() != 1) die("the lists were not read");
+  const int64_t written = yes ? guid_count(n) : 0;
+  if (h.set_deletes != written || h.property_writes != written)
+    die("the statuses written do not follow the answer");
+  core->close_database();
   return elapsed;
 }
 
-// The baseline of the status read: plain sqlite3 reading the same rows' guid, tpl and date
-// columns in one statement, each text taken as UTF-16 as the data layer takes it. The file is
-// opened before the clock starts, as the core's database is.
-double run_plain_read(const std::string& db_path, int n) {
+// The floor of the statuses' share: libzip extracting the database entry, then plain sqlite3
+// reading its rows' guid, tpl and date columns in one statement, each text taken as UTF-16 as
+// the data layer takes it.
+double run_floor(const std::string& model_path, const std::string& folder, int n) {
+  const std::string stem = model_path.substr(0, model_path.size() - 4);
+  const std::string entry = stem.substr(stem.rfind('/') + 1) + ".sdb";
+  const std::string db_path = folder + "/" + entry;
+  std::filesystem::remove(db_path);
+  const auto start = clock_type::now();
+  if (!g_zip.extract(stem + ".kqf", entry, folder + "/")) die("cannot extract " + entry);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     die("cannot open " + db_path);
@@ -296,7 +373,6 @@ double run_plain_read(const std::string& db_path, int n) {
   for (int k = 1; k <= 20; ++k)
     sql += ", st" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "_date";
   sql += " FROM statuses WHERE deleted >= 0 ORDER BY id;";
-  const auto start = clock_type::now();
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
   int rows = 0;
@@ -313,8 +389,9 @@ double run_plain_read(const std::string& db_path, int n) {
     }
   }
   sqlite3_finalize(s);
-  const double elapsed = ms_since(start);
   sqlite3_close(db);
+  const double elapsed = ms_since(start);
+  std::filesystem::remove(db_path);
   if (rows != guid_count(n) || units == 0 || templates != rows) die("the plain read missed rows");
   return elapsed;
 }
@@ -357,25 +434,31 @@ int main(int argc, char** argv) {
   // same conditions of the machine.
   const int sizes[] = {kSmall, kLarge};
   bench_host hosts[2];
-  std::string db_paths[2];
+  std::string models[2];
   bind_fake_host();
   for (int s = 0; s < 2; ++s) {
     make_model(hosts[s], sizes[s]);
-    db_paths[s] = folder + "/statuses_" + std::to_string(sizes[s]) + ".sdb";
-    make_database(db_paths[s], schema, sizes[s]);
+    models[s] = make_project(folder, schema, sizes[s]);
+    hosts[s].model_path = platform::from_utf8(models[s]);
   }
-  double objects_ms[2] = {1e300, 1e300}, statuses_ms[2] = {1e300, 1e300},
-         plain_ms[2] = {1e300, 1e300};
+  double objects_ms[2] = {1e300, 1e300}, yes_ms[2] = {1e300, 1e300}, no_ms[2] = {1e300, 1e300},
+         floor_ms[2] = {1e300, 1e300};
   for (int round = 0; round < kRounds; ++round)
     for (int s = 0; s < 2; ++s)
       objects_ms[s] = std::min(objects_ms[s], run_objects(hosts[s], sizes[s]));
   for (int round = 0; round < kRounds; ++round)
     for (int s = 0; s < 2; ++s) {
-      statuses_ms[s] = std::min(statuses_ms[s], run_statuses(hosts[s], sizes[s], db_paths[s]));
-      plain_ms[s] = std::min(plain_ms[s], run_plain_read(db_paths[s], sizes[s]));
+      yes_ms[s] = std::min(yes_ms[s], run_load(hosts[s], sizes[s], true));
+      no_ms[s] = std::min(no_ms[s], run_load(hosts[s], sizes[s], false));
+      floor_ms[s] = std::min(floor_ms[s], run_floor(models[s], folder, sizes[s]));
     }
+  // The statement's plan, on the database as the load extracts it.
+  const std::string large_db = folder + "/model_" + std::to_string(kLarge) + ".sdb";
+  if (!g_zip.extract(folder + "/model_" + std::to_string(kLarge) + ".kqf",
+                     "model_" + std::to_string(kLarge) + ".sdb", folder + "/"))
+    die("cannot extract the database");
   bool index_used = false;
-  const std::vector<std::string> plan = query_plan(db_paths[1], guid_of(kLarge / 2), &index_used);
+  const std::vector<std::string> plan = query_plan(large_db, guid_of(kLarge / 2), &index_used);
   std::filesystem::remove_all(folder);
   for (const bench_host& h : hosts) {
     if (h.boxes != 0) {
@@ -390,16 +473,23 @@ int main(int argc, char** argv) {
   std::printf("  %6d objects: %8.1f ms\n", kLarge, objects_ms[1]);
   const double objects_ratio = objects_ms[1] / objects_ms[0];
   std::printf("  ratio: %.2f (target: within 12)\n", objects_ratio);
-  std::printf("statuses read at load, one database row per object (best of %d rounds)\n", kRounds);
-  std::printf("  %6d objects: %8.1f ms\n", kSmall, statuses_ms[0]);
-  std::printf("  %6d objects: %8.1f ms\n", kLarge, statuses_ms[1]);
-  const double statuses_ratio = statuses_ms[1] / statuses_ms[0];
-  std::printf("  ratio: %.2f (target: within 12)\n", statuses_ratio);
-  std::printf("  plain sqlite3 reading the rows' guid, tpl and date columns in one statement\n");
-  std::printf("  %6d objects: %8.1f ms\n", kSmall, plain_ms[0]);
-  std::printf("  %6d objects: %8.1f ms\n", kLarge, plain_ms[1]);
-  std::printf("  status read at load / plain read, %d objects: %.2f (target: within 3)\n", kLarge,
-              statuses_ms[1] / plain_ms[1]);
+  std::printf("loading the model, every object grouped with one database row (best of %d rounds)\n",
+              kRounds);
+  double share[2];
+  for (int s = 0; s < 2; ++s) {
+    share[s] = yes_ms[s] - no_ms[s];
+    std::printf(
+        "  %6d objects: answering yes %8.1f ms, no %8.1f ms, the statuses' share %8.1f ms\n",
+        sizes[s], yes_ms[s], no_ms[s], share[s]);
+  }
+  std::printf("  ratio of the shares: %.2f\n", share[1] / share[0]);
+  std::printf(
+      "  libzip extracting the database entry plus plain sqlite3 reading its rows' guid, tpl\n"
+      "  and date columns in one statement\n");
+  for (int s = 0; s < 2; ++s) std::printf("  %6d objects: %8.1f ms\n", sizes[s], floor_ms[s]);
+  std::printf(
+      "  the statuses' share / extraction plus plain read, %d objects: %.2f (target: within 3)\n",
+      kLarge, share[1] / floor_ms[1]);
   std::printf("  query plan of the per-element statement (single elements):\n");
   for (const std::string& line : plan) std::printf("    %s\n", line.c_str());
   std::printf("  index used: %s\n", index_used ? "yes" : "no");
