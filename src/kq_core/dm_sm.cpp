@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "kq_core/helpers.h"
 #include "kq_core/report.h"
@@ -40,13 +41,25 @@ ustring quoted_guid_list(const std::map<ustring, element_t>& elements) {
   return list;
 }
 
+// The same for a list of GUIDs, in list order.
 ustring quoted_guid_list(const std::vector<ustring>& guids) {
+  size_t size = 0;
+  for (const ustring& g : guids) size += g.size() + 4;
   ustring list;
-  for (const ustring& guid : guids) {
+  list.reserve(size);
+  for (const ustring& g : guids) {
     if (!list.empty()) list += u", ";
-    list += u"'" + quoted(guid) + u"'";
+    list += u"'";
+    list += quoted(g);
+    list += u"'";
   }
   return list;
+}
+
+// A GUID as the database holds it: a text that reaches it as UTF-8, so a lone surrogate arrives
+// as its replacement.
+ustring stored_guid(const ustring& guid) {
+  return platform::from_utf8(platform::to_utf8(guid));
 }
 
 // "st01_date" .. "st20_date".
@@ -490,6 +503,140 @@ bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element
       u"VALUES (" +
           num(grp) + u",   " + num(binding.tpl) + u",  " + values + u");",
       true);
+}
+
+bool Tdm_sm::add_element_rows(int32_t grp, const std::vector<element_t>& elements,
+                              const std::vector<bool>& in_model) {
+  if (elements.empty()) return true;
+  if (in_action() && action_failed) return false;
+  const batch_t outcome = add_rows_batch(grp, elements, in_model);
+  if (outcome == batch_t::done) {
+    refresh_grid();
+    return true;
+  }
+  if (outcome == batch_t::no_rows) return false;
+  // A statement was refused: element by element, the same work meets the refusal at the
+  // statement it always did, which is reported.
+  if (!replayable()) return false;
+  bool ok = true;
+  for (size_t k = 0; k < elements.size(); ++k)
+    ok = add_element_row(grp, elements[k], k < in_model.size() && in_model[k]) && ok;
+  return false;
+}
+
+Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>& elements,
+                                       const std::vector<bool>& in_model) {
+  const ustring g = num(grp);
+  std::vector<ustring> all;
+  all.reserve(elements.size());
+  for (const element_t& e : elements) all.push_back(e.guid);
+  // Which elements already have a row of the group: one read, as the per-element check does.
+  std::set<ustring> with_row;
+  fdq_sts->Close();
+  fdq_sts->SetSQL(u"SELECT guid FROM statuses WHERE grp = " + g + u" AND guid IN (" +
+                  quoted_guid_list(all) + u");");
+  if (const db::result r = fdq_sts->Open(); !r) {
+    last_refusal_ = fdq_sts->SQL();
+    last_refusal_message_ = r.message;
+    fdq_sts->Close();
+    fdq_sts->SetSQL({});
+    return batch_t::refused;
+  }
+  all.clear();
+  db::TField* const guid = fdq_sts->Fields(0);
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) with_row.insert(guid->AsString());
+  fdq_sts->Close();
+  fdq_sts->SetSQL({});
+  std::vector<ustring> restored;  // rows made live again
+  std::vector<ustring> returned;  // rows of elements known to be in the model
+  std::vector<const element_t*> added;
+  for (size_t k = 0; k < elements.size(); ++k) {
+    if (with_row.count(stored_guid(elements[k].guid)) == 0)
+      added.push_back(&elements[k]);
+    else if (k < in_model.size() && in_model[k])
+      returned.push_back(elements[k].guid);
+    else
+      restored.push_back(elements[k].guid);
+  }
+  if (!restored.empty() &&
+      !try_write(u"UPDATE statuses SET deleted = 0 WHERE grp = " + g + u" AND guid IN (" +
+                 quoted_guid_list(restored) + u");"))
+    return batch_t::refused;
+  // The elements are back in the model: a "missing" mark no longer holds.
+  if (!returned.empty() &&
+      !try_write(u"UPDATE statuses SET deleted = 0, added = CASE WHEN added = -1 THEN 0 "
+                 u"ELSE added END WHERE grp = " +
+                 g + u" AND guid IN (" + quoted_guid_list(returned) + u");"))
+    return batch_t::refused;
+  if (added.empty()) return batch_t::done;
+  const group_binding_t binding = group_template(grp);
+  if (binding.has_rows == check_t::no) return batch_t::no_rows;
+  if (binding.has_rows == check_t::failed) return batch_t::failed;
+  ustring insert;
+  ustring tail;
+  if (binding.detached > 0) {
+    insert =
+        u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added', 'deleted') "
+        u"VALUES ";
+    tail = u", 1, " + num(binding.detached) + u"),";
+  } else {
+    insert = u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added') VALUES ";
+    tail = u", 1),";
+  }
+  const ustring head = u"(" + g + u", " + num(binding.tpl) + u", '";
+  size_t size = insert.size();
+  for (const element_t* e : added)
+    size += head.size() + tail.size() + 8 + e->guid.size() + e->type.size() + e->name.size();
+  insert.reserve(size + 1);
+  for (const element_t* e : added) {
+    insert += head;
+    insert += quoted(e->guid);
+    insert += u"', '";
+    insert += quoted(e->type);
+    insert += u"', '";
+    insert += quoted(e->name);
+    insert += u"'";
+    insert += tail;
+  }
+  insert.back() = u';';
+  return try_write(insert) ? batch_t::done : batch_t::refused;
+}
+
+bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<ustring>& guids) {
+  if (guids.empty()) return true;
+  if (in_action() && action_failed) return false;
+  if (try_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) + u" AND guid IN (" +
+                quoted_guid_list(guids) + u");")) {
+    refresh_grid();
+    return true;
+  }
+  // Refused: element by element, the refusal is met and reported where it always was.
+  if (!replayable()) return false;
+  for (const ustring& guid : guids)
+    if (!delete_element_row(grp, guid)) break;
+  return false;
+}
+
+bool Tdm_sm::try_write(const ustring& sql) {
+  fdu_sm->SetCommandText(sql);
+  const db::result r = fdu_sm->Execute();
+  // A statement as large as a batch is used once: its text and its prepared form go now.
+  fdu_sm->Close();
+  fdu_sm->SetCommandText({});
+  if (r) return true;
+  last_refusal_ = sql;
+  last_refusal_message_ = r.message;
+  return false;
+}
+
+bool Tdm_sm::replayable() {
+  // Outside an action every statement stands alone; inside one, the transaction must still be
+  // open (some failures end it), or the replay's statements would stand alone.
+  sqlite3* handle = fdc_sm->Handle();
+  if (!in_action() || (handle != nullptr && sqlite3_get_autocommit(handle) == 0)) return true;
+  report_sql_error(last_refusal_, last_refusal_message_);
+  action_failed = true;
+  return false;
 }
 
 bool Tdm_sm::insert_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {

@@ -144,6 +144,14 @@ class Tdm_sm : public ui::TDataModule {
   // the element is known to be in the model); otherwise inserts a row with the binding of the
   // group's rows. False without a statement when the group has no row at all.
   bool add_element_row(int32_t grp, const element_t& element, bool element_in_model = false);
+  // add_element_row for each element (in_model[k] telling for elements[k]) in a few statements
+  // over the whole list: one read of which elements have a row, one UPDATE per kind of
+  // restore, one INSERT of the new rows in list order. False when a statement failed or some
+  // element got no row because the group has none.
+  bool add_element_rows(int32_t grp, const std::vector<element_t>& elements,
+                        const std::vector<bool>& in_model);
+  // delete_element_row for each GUID, in one statement.
+  bool delete_element_rows(int32_t grp, const std::vector<ustring>& guids);
   // One multi-row INSERT for the group's elements in GUID order. An empty map inserts nothing.
   bool insert_group_rows(int32_t grp, const std::map<ustring, element_t>& elements);
   bool detach_template_rows(int32_t tpl);
@@ -219,6 +227,21 @@ class Tdm_sm : public ui::TDataModule {
   db::TFDQuery* fdq_sts;
 
  private:
+  enum class batch_t { done, no_rows, refused, failed };
+  // The statements of add_element_rows, none of them reported: done; no_rows when elements
+  // without a row found the group without rows; refused (last_refusal_ tells which) when a
+  // statement was refused; failed after a reported failure.
+  batch_t add_rows_batch(int32_t grp, const std::vector<element_t>& elements,
+                         const std::vector<bool>& in_model);
+  // Runs a statement without a report; a refused one is kept in last_refusal_.
+  bool try_write(const ustring& sql);
+  // Whether a refused batch may be replayed statement by statement: outside an action, or
+  // while its transaction is still open. Otherwise the refusal is reported and the action
+  // fails.
+  bool replayable();
+  ustring last_refusal_;
+  ustring last_refusal_message_;
+
   bool run_write(const ustring& sql, bool refresh);
   // Runs a check on fdq_sts; `tpl` receives the first row's field "tpl" when asked for.
   check_t run_check(const ustring& sql, int32_t* tpl);

@@ -259,6 +259,14 @@ class kq_core_t : public ui::TObject {
   Tdm_sm* dm_sm = nullptr;
 
  private:
+  // The memory side of add_element: the group holds the element, which leaves group 0 when it
+  // had no group. True when the element was new to a group other than group 0.
+  bool hold_element(int32_t position, const element_t& element);
+  // The memory side of remove_element; true when the element went back to group 0.
+  bool release_element(int32_t position, const element_t& element);
+  // Rewrites the status property set of each shown row's element (the rows' order) from all its
+  // live rows, read in one pass; nothing is written after a failed read (reported once).
+  void write_rows_properties(db::TFDQuery& query);
   // After rows of the group became live again or were added: those that name a template no
   // longer in the list are detached like the group's other rows, so undoing the template's
   // deletion attaches them again. Only while the database is open.

@@ -71,9 +71,16 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
   membership_log log(*this, position);
   Tdm_sm::action_t action(*dm_sm);
   bool any = false;
+  // The memory element by element; the rows in one statement.
   for (const element_t& element : elements) {
     log.before(element.guid);
-    if (remove_element(position, element)) any = true;
+    if (release_element(position, element)) any = true;
+  }
+  if (db_open && position != 0) {
+    std::vector<ustring> guids;
+    guids.reserve(elements.size());
+    for (const element_t& element : elements) guids.push_back(element.guid);
+    dm_sm->delete_element_rows(groups[static_cast<size_t>(position)].id, guids);
   }
   if (!action.commit()) {
     log.roll_back();
@@ -86,9 +93,19 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
 bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& elements) {
   membership_log log(*this, position);
   Tdm_sm::action_t action(*dm_sm);
+  // The memory element by element; the rows of the elements new to the group in one batch.
+  std::vector<element_t> added;
+  std::vector<bool> in_model;
   for (const element_t& element : elements) {
     log.before(element.guid);
-    add_element(position, element);
+    if (hold_element(position, element)) {
+      added.push_back(element);
+      in_model.push_back(object_index.count(element.guid) != 0);
+    }
+  }
+  if (db_open && !added.empty()) {
+    const int32_t id = groups[static_cast<size_t>(position)].id;
+    if (dm_sm->add_element_rows(id, added, in_model)) detach_stale_rows(id);
   }
   if (!action.commit()) {
     log.roll_back();

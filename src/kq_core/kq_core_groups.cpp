@@ -217,25 +217,34 @@ bool kq_core_t::db_restore_group(int32_t group_id) {
 }
 
 void kq_core_t::add_element(int32_t position, const element_t& element) {
+  // An element the group already holds already has its row.
+  if (hold_element(position, element) && db_open)
+    db_add_element(groups[static_cast<size_t>(position)].id, element);
+}
+
+bool kq_core_t::hold_element(int32_t position, const element_t& element) {
   group_t& group = groups[static_cast<size_t>(position)];
   const bool inserted = group.elements.emplace(element.guid, element).second;
   groups_changed = 1;
-  if (position == 0) return;
-  if (inserted) {
-    auto& ids = element_groups[element.guid];
-    ids.push_back(group.id);
-    if (ids.size() == 1) groups[0].elements.erase(element.guid);
-  }
-  if (db_open) db_add_element(group.id, element);
+  if (position == 0 || !inserted) return false;
+  auto& ids = element_groups[element.guid];
+  ids.push_back(group.id);
+  if (ids.size() == 1) groups[0].elements.erase(element.guid);
+  return true;
 }
 
 bool kq_core_t::remove_element(int32_t position, const element_t& element) {
+  const bool returned = release_element(position, element);
+  if (position != 0 && db_open)
+    dm_sm->delete_element_row(groups[static_cast<size_t>(position)].id, element.guid);
+  return returned;
+}
+
+bool kq_core_t::release_element(int32_t position, const element_t& element) {
   group_t& group = groups[static_cast<size_t>(position)];
   group.elements.erase(element.guid);
   if (position == 0) return false;
-  const int32_t id = group.id;
-  const bool returned = leave_group(id, element);
-  if (db_open) dm_sm->delete_element_row(id, element.guid);
+  const bool returned = leave_group(group.id, element);
   changed_elements.push_back(element);
   groups_changed = 1;
   return returned;
@@ -273,6 +282,8 @@ bool kq_core_t::add_selection(int32_t position) {
     std::optional<element_t> zero;  // the element as group 0 held it
   };
   std::vector<added_t> added;
+  std::vector<element_t> rows;
+  std::vector<bool> in_model;
   const size_t changed_before = changed_elements.size();
   Tdm_sm::action_t action(*dm_sm);
   uint32_t percent = 0;
@@ -292,11 +303,14 @@ bool kq_core_t::add_selection(int32_t position) {
           groups[0].elements.erase(zero);
         }
       }
-      if (db_open) dm_sm->add_element_row(group.id, element, object_index.count(element.guid) != 0);
+      rows.push_back(element);
+      in_model.push_back(object_index.count(element.guid) != 0);
     }
     percent = progress_percent(i, n);
     host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
   }
+  // The new members' rows in one batch.
+  if (db_open) dm_sm->add_element_rows(group.id, rows, in_model);
   if (!added.empty()) detach_stale_rows(group.id);
   const bool ok = action.commit();
   if (!ok) {

@@ -173,21 +173,44 @@ void kq_core_t::write_stored_properties(const ustring& guid) {
 void kq_core_t::apply_all_rows(bool colors) {
   db::TFDQuery& query = *dm_sm->fdq_sm;
   Tdm_sm::busy_t busy(*dm_sm);
-  // After a failed read (reported once) the walk writes no more properties.
-  bool readable = true;
+  if (!colors) {
+    write_rows_properties(query);
+    host::invalidate(api);
+    return;
+  }
   for (query.First(); query.Active() && !query.Eof(); query.Next()) {
     const ustring guid = query.FieldByName(u"guid").AsString();
     const auto it = object_index.find(guid);
     if (it == object_index.end()) continue;
-    if (colors) {
-      std::vector<current_status_t> statuses;
-      dm_sm->add_current_status(query, statuses, templates);
-      color_object(it->second, statuses);
-    } else if (readable) {
-      readable = rewrite_element_properties(*this, query, guid, it->second);
-    }
+    std::vector<current_status_t> statuses;
+    dm_sm->add_current_status(query, statuses, templates);
+    color_object(it->second, statuses);
   }
   host::invalidate(api);
+}
+
+void kq_core_t::write_rows_properties(db::TFDQuery& query) {
+  // The objects of the shown rows' elements, in the rows' order.
+  std::vector<int32_t> touched;
+  for (query.First(); query.Active() && !query.Eof(); query.Next()) {
+    const auto it = object_index.find(query.FieldByName(u"guid").AsString());
+    if (it != object_index.end()) touched.push_back(it->second);
+  }
+  if (touched.empty()) return;
+  // Every live row in one statement, as the load reads them; the shown rows are all posted, so
+  // the stored rows are what each element's set is rebuilt from. After a failed read (reported
+  // once) no property is written.
+  std::vector<int32_t> surrogates;
+  for (const int32_t i : touched)
+    if (has_surrogate(object_infos[static_cast<size_t>(i)].guid)) surrogates.push_back(i);
+  std::sort(surrogates.begin(), surrogates.end());
+  surrogates.erase(std::unique(surrogates.begin(), surrogates.end()), surrogates.end());
+  std::vector<std::vector<current_status_t>> statuses_of(object_infos.size());
+  if (!read_statuses_by_object(*this, surrogates, statuses_of)) return;
+  for (const int32_t i : touched) {
+    std::vector<current_status_t> statuses = statuses_of[static_cast<size_t>(i)];
+    write_status_properties(i, statuses);
+  }
 }
 
 void kq_core_t::reset_colors() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 
 #include "host/host_functions.h"
 #include "kq_core/report.h"
@@ -79,6 +80,14 @@ class utf8_text {
   size_t capacity_ = 0;
 };
 
+// GUIDs compare without regard to ASCII case, as the query's locate does.
+ustring guid_key(const ustring& guid) {
+  ustring key = guid;
+  for (char16_t& c : key)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return key;
+}
+
 }  // namespace
 
 // ---- find mode ----------------------------------------------------------------------------------
@@ -122,12 +131,18 @@ void Tfrm_sm::sync_model_selection() {
     Tdm_sm::action_t action(*core->dm_sm);
     bool ok = static_cast<bool>(q->SetFiltered(false));
     db::TField& select = q->FieldByName(u"select");
-    for (q->First(); ok && !q->Eof(); q->Next())
+    db::TField& guid = q->FieldByName(u"guid");
+    // The first row of each GUID, found as the query's locate finds it.
+    std::unordered_map<ustring, int> row_of;
+    for (q->First(); ok && !q->Eof(); q->Next()) {
       if (select.AsInteger() != 0) ok = set_row_select(0);
+      row_of.emplace(guid_key(guid.AsString()), q->RecNo());
+    }
     sm_dbg->SelectedRows().Clear();
     ds_sm->SetDataSet(q);
     for (size_t i = 0; ok && i < guids.size(); ++i) {
-      if (!q->Locate(u"guid", guids[i], true)) continue;
+      const auto row = row_of.find(guid_key(guids[i]));
+      if (row == row_of.end() || !q->SetRecNo(row->second)) continue;
       if (!sm_flt->Checked()) sm_dbg->SelectedRows().SetCurrentRowSelected(true);
       ok = set_row_select(1);
     }

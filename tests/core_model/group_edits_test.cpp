@@ -1,5 +1,6 @@
 // The core's edits of several elements of one group: one action each, all or nothing.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "core_model/core_model_fixture.h"
 #include "kq_core/kq_core.h"
@@ -130,6 +131,39 @@ TEST_F(CoreGroupEditsTest, AddingSeveralElementsGroupsThemAndTakesThemOutOfGroup
   EXPECT_TRUE(core.add_elements(2, elements({u"g-b"})));
   EXPECT_EQ(groups_text()[2], "2 Doors: g-a g-b g-c");
   EXPECT_EQ(rows(), closed);
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
+TEST_F(CoreGroupEditsTest, AListOfElementsTakesAFewStatementsWhateverItsLengthAndAHeldOneNone) {
+  std::vector<std::string> run;
+  sqlite3_trace_v2(
+      core.dm_sm->fdc_sm->Handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* p, void*) -> int {
+        const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+        if (sql.find("statuses") != std::string::npos)
+          static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+        return 0;
+      },
+      &run);
+  // Doors holds g-a and g-c already: their rows are left alone.
+  EXPECT_TRUE(core.add_elements(2, elements({u"g-a", u"g-c"})));
+  EXPECT_EQ(run, std::vector<std::string>{});
+
+  bool returned = false;
+  EXPECT_TRUE(core.remove_elements(1, elements({u"g-a", u"g-b", u"g-d"}), returned));
+  EXPECT_EQ(run.size(), 1u) << ::testing::PrintToString(run);
+
+  // Three rows made live again and one new row: a read, the restore, the binding, the insert
+  // and the detach of stale rows, not a few statements per element.
+  run.clear();
+  const auto before = rows();
+  EXPECT_TRUE(core.add_elements(1, elements({u"g-a", u"g-b", u"g-d", u"g-c"})));
+  EXPECT_LE(run.size(), 5u) << ::testing::PrintToString(run);
+  EXPECT_EQ(changes(before, rows()),
+            (Lines{"1: 1 2 g-a 0 -1 -> 1 2 g-a 0 0", "2: 1 2 g-b 0 -1 -> 1 2 g-b 0 0",
+                   "7: 1 2 g-d 1 -1 -> 1 2 g-d 1 0", "8: 1 2 g-c 1 0"}));
+  EXPECT_EQ(groups_text()[1], "1 Walls: g-a g-b g-c g-d");
+  sqlite3_trace_v2(core.dm_sm->fdc_sm->Handle(), 0, nullptr, nullptr);
   EXPECT_TRUE(fake.boxes.empty());
 }
 
