@@ -97,9 +97,11 @@ void TBookmarkList::SetCurrentRowSelected(bool selected) {
   auto same = [&](const db::TBookmark& m) { return same_record(m, b); };
   const bool has = std::any_of(marks_.begin(), marks_.end(), same);
   if (selected && !has) {
-    marks_.push_back(b);
-    std::sort(marks_.begin(), marks_.end(),
-              [](const db::TBookmark& x, const db::TBookmark& y) { return x.row < y.row; });
+    // The list stays in row order: the mark goes after those of lower or equal rows.
+    const auto at = std::upper_bound(
+        marks_.begin(), marks_.end(), b.row,
+        [](uint32_t row, const db::TBookmark& m) { return row < m.row; });
+    marks_.insert(at, b);
   } else if (!selected && has) {
     marks_.erase(std::remove_if(marks_.begin(), marks_.end(), same), marks_.end());
   }
