@@ -180,15 +180,16 @@ void TCustomGrid::ScrollInView(int col, int row) {
     if (row < top_row_) {
       SetTopRow(row);
     } else {
-      // Lower the top until the row's bottom lies inside the client area.
-      int top = top_row_;
-      auto bottom_of = [&](int t) {
-        int y = 0;
-        for (int r = 0; r < fixed_rows_; ++r) y += row_extent(r);
-        for (int r = t; r <= row; ++r) y += row_extent(r);
-        return y;
-      };
-      while (top < row && bottom_of(top) > ClientHeight()) ++top;
+      // The lowest top (not above the current one) that keeps the row's bottom inside the
+      // client area: the rows above the row are taken from the row upwards while they fit.
+      int y = 0;
+      for (int r = 0; r < fixed_rows_; ++r) y += row_extent(r);
+      y += row_extent(row);
+      int top = row;
+      while (top > top_row_ && y + row_extent(top - 1) <= ClientHeight()) {
+        --top;
+        y += row_extent(top);
+      }
       SetTopRow(top);
     }
   }
@@ -196,14 +197,14 @@ void TCustomGrid::ScrollInView(int col, int row) {
     if (col < left_col_) {
       SetLeftCol(col);
     } else {
-      int left = left_col_;
-      auto right_of = [&](int l) {
-        int x = 0;
-        for (int c = 0; c < fixed_cols_; ++c) x += col_extent(c);
-        for (int c = l; c <= col; ++c) x += col_extent(c);
-        return x;
-      };
-      while (left < col && right_of(left) > ClientWidth()) ++left;
+      int x = 0;
+      for (int c = 0; c < fixed_cols_; ++c) x += col_extent(c);
+      x += col_extent(col);
+      int left = col;
+      while (left > left_col_ && x + col_extent(left - 1) <= ClientWidth()) {
+        --left;
+        x += col_extent(left);
+      }
       SetLeftCol(left);
     }
   }
