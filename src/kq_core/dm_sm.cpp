@@ -105,6 +105,12 @@ ustring element_row_to_revive(int32_t grp, const ustring& guid) {
          quoted(guid) + u"' ORDER BY deleted >= 0 DESC, id DESC LIMIT 1)";
 }
 
+// The statement of detach_stale_rows.
+ustring detach_stale_sql(int32_t grp, const std::vector<int32_t>& template_ids) {
+  return u"UPDATE statuses SET tpl = 0, deleted = tpl WHERE grp = " + num(grp) +
+         u" AND deleted = 0 AND tpl <> 0 AND tpl NOT IN " + id_list(template_ids) + u";";
+}
+
 // Today as "yyyy.MM.dd".
 ustring today_text() {
   const platform::date_t d = platform::today();
@@ -506,35 +512,40 @@ bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element
 }
 
 bool Tdm_sm::add_element_rows(int32_t grp, const std::vector<element_t>& elements,
-                              const std::vector<bool>& in_model) {
+                              const std::vector<bool>& in_model,
+                              const std::vector<int32_t>* template_ids) {
   if (elements.empty()) return true;
   if (in_action() && action_failed) return false;
-  const batch_t outcome = add_rows_batch(grp, elements, in_model);
+  const batch_t outcome = add_rows_batch(grp, elements, in_model, template_ids);
   if (outcome == batch_t::done) {
     refresh_grid();
     return true;
   }
-  if (outcome == batch_t::no_rows) return false;
+  if (outcome != batch_t::refused) return false;
   // A statement was refused: element by element, the same work meets the refusal at the
   // statement it always did, which is reported.
   if (!replayable()) return false;
-  bool ok = true;
   for (size_t k = 0; k < elements.size(); ++k)
-    ok = add_element_row(grp, elements[k], k < in_model.size() && in_model[k]) && ok;
+    if (add_element_row(grp, elements[k], k < in_model.size() && in_model[k]) &&
+        template_ids != nullptr)
+      detach_stale_rows(grp, *template_ids);
   return false;
 }
 
 Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>& elements,
-                                       const std::vector<bool>& in_model) {
+                                       const std::vector<bool>& in_model,
+                                       const std::vector<int32_t>* template_ids) {
   const ustring g = num(grp);
-  std::vector<ustring> all;
-  all.reserve(elements.size());
-  for (const element_t& e : elements) all.push_back(e.guid);
-  // Which elements already have a row of the group: one read, as the per-element check does.
   std::set<ustring> with_row;
-  fdq_sts->Close();
-  fdq_sts->SetSQL(u"SELECT guid FROM statuses WHERE grp = " + g + u" AND guid IN (" +
-                  quoted_guid_list(all) + u");");
+  {
+    // Which elements already have a row of the group: one read, as the per-element check does.
+    std::vector<ustring> all;
+    all.reserve(elements.size());
+    for (const element_t& e : elements) all.push_back(e.guid);
+    fdq_sts->Close();
+    fdq_sts->SetSQL(u"SELECT guid FROM statuses WHERE grp = " + g + u" AND guid IN (" +
+                    quoted_guid_list(all) + u");");
+  }
   if (const db::result r = fdq_sts->Open(); !r) {
     last_refusal_ = fdq_sts->SQL();
     last_refusal_message_ = r.message;
@@ -542,71 +553,97 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
     fdq_sts->SetSQL({});
     return batch_t::refused;
   }
-  all.clear();
   db::TField* const guid = fdq_sts->Fields(0);
   for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) with_row.insert(guid->AsString());
   fdq_sts->Close();
   fdq_sts->SetSQL({});
-  std::vector<ustring> restored;  // rows made live again
-  std::vector<ustring> returned;  // rows of elements known to be in the model
-  std::vector<const element_t*> added;
-  for (size_t k = 0; k < elements.size(); ++k) {
-    if (with_row.count(stored_guid(elements[k].guid)) == 0)
-      added.push_back(&elements[k]);
-    else if (k < in_model.size() && in_model[k])
-      returned.push_back(elements[k].guid);
-    else
-      restored.push_back(elements[k].guid);
+
+  // Per element the one row a revival works on, as element_row_to_revive picks it.
+  const auto rows_to_revive = [&g](const std::vector<ustring>& guids) {
+    return u"id IN (SELECT (SELECT s.id FROM statuses s WHERE s.grp = " + g +
+           u" AND s.guid = d.guid ORDER BY s.deleted >= 0 DESC, s.id DESC LIMIT 1) FROM statuses "
+           u"d WHERE d.grp = " +
+           g + u" AND d.guid IN (" + quoted_guid_list(guids) + u") GROUP BY d.guid)";
+  };
+  bool detached_once = false;
+  const auto detach = [&]() {
+    detached_once = true;
+    return template_ids == nullptr || try_write(detach_stale_sql(grp, *template_ids));
+  };
+  // The list in runs of elements with a row and of elements without: a revival may bring back
+  // a detached row, which changes what the group's next new row carries, so each run of new
+  // rows takes the group's binding as the rows before it left it.
+  const size_t n = elements.size();
+  size_t k = 0;
+  while (k < n) {
+    const bool has_row = with_row.count(stored_guid(elements[k].guid)) != 0;
+    size_t end = k;
+    while (end < n && (with_row.count(stored_guid(elements[end].guid)) != 0) == has_row) ++end;
+    if (has_row) {
+      std::vector<ustring> restored;  // rows made live again
+      std::vector<ustring> returned;  // rows of elements known to be in the model
+      for (size_t i = k; i < end; ++i)
+        (i < in_model.size() && in_model[i] ? returned : restored).push_back(elements[i].guid);
+      if (!restored.empty() && !try_write(u"UPDATE statuses SET " + ustring(kReviveRow) +
+                                          u" WHERE " + rows_to_revive(restored) + u";"))
+        return batch_t::refused;
+      // The elements are back in the model: a "missing" mark no longer holds.
+      if (!returned.empty() &&
+          !try_write(u"UPDATE statuses SET " + ustring(kReviveRow) +
+                     u", added = CASE WHEN added = -1 THEN 0 ELSE added END WHERE " +
+                     rows_to_revive(returned) + u";"))
+        return batch_t::refused;
+      if (!detach()) return batch_t::refused;
+      k = end;
+      continue;
+    }
+    // The first new row is followed by the first detach of stale rows, which may change the
+    // binding of the rows after it.
+    if (template_ids != nullptr && !detached_once) end = k + 1;
+    const group_binding_t binding = group_template(grp);
+    if (binding.has_rows == check_t::failed) return batch_t::failed;
+    // A group without rows gets no row for its new elements (and then has none to revive).
+    if (binding.has_rows == check_t::no) return batch_t::no_rows;
+    ustring insert;
+    ustring tail;
+    if (binding.detached > 0) {
+      insert =
+          u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added', 'deleted') "
+          u"VALUES ";
+      tail = u", 1, " + num(binding.detached) + u"),";
+    } else {
+      insert =
+          u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added') VALUES ";
+      tail = u", 1),";
+    }
+    const ustring head = u"(" + g + u", " + num(binding.tpl) + u", '";
+    size_t size = insert.size();
+    for (size_t i = k; i < end; ++i)
+      size += head.size() + tail.size() + 8 + elements[i].guid.size() + elements[i].type.size() +
+              elements[i].name.size();
+    insert.reserve(size + 1);
+    for (size_t i = k; i < end; ++i) {
+      insert += head;
+      insert += quoted(elements[i].guid);
+      insert += u"', '";
+      insert += quoted(elements[i].type);
+      insert += u"', '";
+      insert += quoted(elements[i].name);
+      insert += u"'";
+      insert += tail;
+    }
+    insert.back() = u';';
+    if (!try_write(insert) || !detach()) return batch_t::refused;
+    k = end;
   }
-  if (!restored.empty() &&
-      !try_write(u"UPDATE statuses SET deleted = 0 WHERE grp = " + g + u" AND guid IN (" +
-                 quoted_guid_list(restored) + u");"))
-    return batch_t::refused;
-  // The elements are back in the model: a "missing" mark no longer holds.
-  if (!returned.empty() &&
-      !try_write(u"UPDATE statuses SET deleted = 0, added = CASE WHEN added = -1 THEN 0 "
-                 u"ELSE added END WHERE grp = " +
-                 g + u" AND guid IN (" + quoted_guid_list(returned) + u");"))
-    return batch_t::refused;
-  if (added.empty()) return batch_t::done;
-  const group_binding_t binding = group_template(grp);
-  if (binding.has_rows == check_t::no) return batch_t::no_rows;
-  if (binding.has_rows == check_t::failed) return batch_t::failed;
-  ustring insert;
-  ustring tail;
-  if (binding.detached > 0) {
-    insert =
-        u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added', 'deleted') "
-        u"VALUES ";
-    tail = u", 1, " + num(binding.detached) + u"),";
-  } else {
-    insert = u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added') VALUES ";
-    tail = u", 1),";
-  }
-  const ustring head = u"(" + g + u", " + num(binding.tpl) + u", '";
-  size_t size = insert.size();
-  for (const element_t* e : added)
-    size += head.size() + tail.size() + 8 + e->guid.size() + e->type.size() + e->name.size();
-  insert.reserve(size + 1);
-  for (const element_t* e : added) {
-    insert += head;
-    insert += quoted(e->guid);
-    insert += u"', '";
-    insert += quoted(e->type);
-    insert += u"', '";
-    insert += quoted(e->name);
-    insert += u"'";
-    insert += tail;
-  }
-  insert.back() = u';';
-  return try_write(insert) ? batch_t::done : batch_t::refused;
+  return batch_t::done;
 }
 
 bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<ustring>& guids) {
   if (guids.empty()) return true;
   if (in_action() && action_failed) return false;
-  if (try_write(u"UPDATE statuses SET deleted = -1 WHERE grp = " + num(grp) + u" AND guid IN (" +
-                quoted_guid_list(guids) + u");")) {
+  if (try_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + num(grp) +
+                u" AND guid IN (" + quoted_guid_list(guids) + u") AND deleted >= 0;")) {
     refresh_grid();
     return true;
   }
@@ -694,10 +731,7 @@ bool Tdm_sm::set_group_template(int32_t grp, int32_t tpl) {
 }
 
 bool Tdm_sm::detach_stale_rows(int32_t grp, const std::vector<int32_t>& template_ids) {
-  return run_write(u"UPDATE statuses SET tpl = 0, deleted = tpl WHERE grp = " + num(grp) +
-                       u" AND deleted = 0 AND tpl <> 0 AND tpl NOT IN " + id_list(template_ids) +
-                       u";",
-                   true);
+  return run_write(detach_stale_sql(grp, template_ids), true);
 }
 
 bool Tdm_sm::delete_rows_outside(const std::vector<int32_t>& group_ids) {

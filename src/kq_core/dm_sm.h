@@ -148,8 +148,11 @@ class Tdm_sm : public ui::TDataModule {
   // over the whole list: one read of which elements have a row, one UPDATE per kind of
   // restore, one INSERT of the new rows in list order. False when a statement failed or some
   // element got no row because the group has none.
+  // With template ids, each element's row is followed by detach_stale_rows, as when each is
+  // added by itself.
   bool add_element_rows(int32_t grp, const std::vector<element_t>& elements,
-                        const std::vector<bool>& in_model);
+                        const std::vector<bool>& in_model,
+                        const std::vector<int32_t>* template_ids = nullptr);
   // delete_element_row for each GUID, in one statement.
   bool delete_element_rows(int32_t grp, const std::vector<ustring>& guids);
   // One multi-row INSERT for the group's elements in GUID order. An empty map inserts nothing.
@@ -232,7 +235,8 @@ class Tdm_sm : public ui::TDataModule {
   // without a row found the group without rows; refused (last_refusal_ tells which) when a
   // statement was refused; failed after a reported failure.
   batch_t add_rows_batch(int32_t grp, const std::vector<element_t>& elements,
-                         const std::vector<bool>& in_model);
+                         const std::vector<bool>& in_model,
+                         const std::vector<int32_t>* template_ids);
   // Runs a statement without a report; a refused one is kept in last_refusal_.
   bool try_write(const ustring& sql);
   // Whether a refused batch may be replayed statement by statement: outside an action, or

@@ -105,7 +105,9 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
   }
   if (db_open && !added.empty()) {
     const int32_t id = groups[static_cast<size_t>(position)].id;
-    if (dm_sm->add_element_rows(id, added, in_model)) detach_stale_rows(id);
+    std::vector<int32_t> template_ids;
+    for (const template_t& t : templates) template_ids.push_back(t.id);
+    dm_sm->add_element_rows(id, added, in_model, &template_ids);
   }
   if (!action.commit()) {
     log.roll_back();

@@ -153,12 +153,12 @@ TEST_F(CoreGroupEditsTest, AListOfElementsTakesAFewStatementsWhateverItsLengthAn
   EXPECT_TRUE(core.remove_elements(1, elements({u"g-a", u"g-b", u"g-d"}), returned));
   EXPECT_EQ(run.size(), 1u) << ::testing::PrintToString(run);
 
-  // Three rows made live again and one new row: a read, the restore, the binding, the insert
-  // and the detach of stale rows, not a few statements per element.
+  // Three rows made live again and one new row: a read, the revival, the binding, the insert
+  // and a detach of stale rows after each of the two, not a few statements per element.
   run.clear();
   const auto before = rows();
   EXPECT_TRUE(core.add_elements(1, elements({u"g-a", u"g-b", u"g-d", u"g-c"})));
-  EXPECT_LE(run.size(), 5u) << ::testing::PrintToString(run);
+  EXPECT_LE(run.size(), 6u) << ::testing::PrintToString(run);
   EXPECT_EQ(changes(before, rows()),
             (Lines{"1: 1 2 g-a 0 -1 -> 1 2 g-a 0 0", "2: 1 2 g-b 0 -1 -> 1 2 g-b 0 0",
                    "7: 1 2 g-d 1 -1 -> 1 2 g-d 1 0", "8: 1 2 g-c 1 0"}));
