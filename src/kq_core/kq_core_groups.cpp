@@ -177,7 +177,9 @@ bool kq_core_t::db_delete_group(int32_t group_id) {
 }
 
 bool kq_core_t::detach_stale_rows(int32_t group_id) {
-  if (!db_open) return true;
+  // A template list the load did not read whole names none of the rows' templates: none of them
+  // is stale until the user makes a list of their own.
+  if (!db_open || (!templates_loaded && !templates_changed)) return true;
   std::vector<int32_t> ids;
   ids.reserve(templates.size());
   for (const template_t& t : templates) ids.push_back(t.id);

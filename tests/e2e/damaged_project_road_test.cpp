@@ -148,6 +148,24 @@ TEST_F(DamagedProjectRoadTest, AListNotReadWholeAndNotEditedCostsNoRow) {
   }
 }
 
+// Without a template file, an edit of the groups leaves the rows' templates alone: the rows of
+// the group the kitchen window joins keep their template, and the window's new row takes none.
+TEST_F(DamagedProjectRoadTest, AGroupEditWithoutATemplateFileKeepsTheRowsTemplates) {
+  copy_demo_model();
+  demo_archive_with({{"templates.sts", std::nullopt}});
+  const standin_run r = run("load demo_house.ifc\nselect #10\nmenu\nmenu click Walls\nclose\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(entries("demo_house.kqf"),
+            (std::vector<std::string>{"groups.grp", "demo_house.sdb"}));
+  EXPECT_EQ(archive_rows("demo_house.kqf", "demo_house.sdb", kEveryRow),
+            (std::vector<std::string>{
+                "1|1|1Xc1D8E6r9v8xWLp0Qz1a1|0|2026.01.10",
+                "1|1|1Xc1D8E6r9v8xWLp0Qz1a2|0|2026.02.01",
+                "1|1|1Xc1D8E6r9v8xWLp0Qz1a3|0|2026.01.01", "1|1|1Xc1D8E6r9v8xWLp0Qz1a4|0|",
+                "2|1|0D00r0Entrance00000001|0|2026.04.20", "1|1|" + kKitchen + "|0|"}));
+  EXPECT_FALSE(dir.exists("demo_house.kqf.damaged"));
+}
+
 // The user edits a list the load could not read whole: the old archive is kept beside the new
 // one first, and the new group starts above every group the rows name, so it inherits none of
 // them; the rows of groups the new list lacks go (they live on in the kept archive).
