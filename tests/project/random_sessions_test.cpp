@@ -6,7 +6,7 @@
 // written into the model do too.
 //
 // CI plays a fixed list of seeds. KQ_RANDOM_SEEDS=N plays seeds 1..N instead, KQ_RANDOM_SEED=S
-// only seed S; KQ_RANDOM_PLAY=all (or some of the names detached, nodb, renamed, working)
+// only seed S; KQ_RANDOM_PLAY=all (or some of the names nodb, renamed)
 // also plays the step kinds held back below. A failure names the seed, the session and the steps so
 // far.
 #include <gtest/gtest.h>
@@ -38,15 +38,12 @@ const char kToday[] = "2024.05.15";
 
 // Step kinds that meet a fault still open are played only when asked for.
 struct held_back_t {
-  // Removing an element or deleting a group whose rows are detached from a deleted template,
-  // then undoing the template's deletion.
-  bool detached_then_deleted = false;
   // A failed save in a session that never opened the status database.
   bool failed_save_without_db = false;
-  // A project import from an archive whose file was renamed.
+  // A project import from an archive whose file was renamed, so that its database entry is
+  // named after another model. Finding that entry reads the ZIP's directory, and the fake
+  // host's containers are no ZIP files: the stand-in's tests play this one.
   bool import_renamed = false;
-  // A project import in a session that opened the status database first.
-  bool import_with_working_file = false;
 };
 
 // ---- the model of what the user expects ---------------------------------------------------------
@@ -189,10 +186,8 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
     if (const char* play = std::getenv("KQ_RANDOM_PLAY"); play != nullptr) {
       const std::string kinds = play;
       const bool all = kinds == "all";
-      held_back.detached_then_deleted = all || kinds.find("detached") != std::string::npos;
       held_back.failed_save_without_db = all || kinds.find("nodb") != std::string::npos;
       held_back.import_renamed = all || kinds.find("renamed") != std::string::npos;
-      held_back.import_with_working_file = all || kinds.find("working") != std::string::npos;
     }
   }
 
@@ -226,15 +221,21 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
   void gm_add_items();
   void gm_remove_items();
   void gm_undo_redo(bool undo);
+  void gm_undo() { gm_undo_redo(true); }
+  void gm_redo() { gm_undo_redo(false); }
   void tm_add_template();
   void tm_delete_template();
   void tm_rename_template();
   void tm_add_status();
   void tm_undo_redo(bool undo);
+  void tm_undo() { tm_undo_redo(true); }
+  void tm_redo() { tm_undo_redo(false); }
   void sm_bind_group();
   void sm_set_date();
   void sm_fill();
   void sm_undo_redo(bool undo);
+  void sm_undo() { sm_undo_redo(true); }
+  void sm_redo() { sm_undo_redo(false); }
 
   // Checks.
   void check_lists();
@@ -243,13 +244,6 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
   std::map<std::string, std::string> expected_properties(const std::string& guid) const;
 
   bool db_open() const { return core != nullptr && core->db_open != 0; }
-  // Positions of model groups whose detached rows must not be deleted while that is held back.
-  bool detached(const group_m& g) const {
-    for (const auto* rows : {&g.rows, &g.missing})
-      for (const auto& [guid, r] : *rows)
-        if (r.tpl != 0 && exp.tmpl(r.tpl) == nullptr) return true;
-    return false;
-  }
   int core_template_id(int uid) const {
     const auto it = template_ids.find(uid);
     return it == template_ids.end() ? 0 : it->second;
@@ -408,7 +402,7 @@ void RandomSessionsTest::import_session() {
   note("-- session 0 of the new project");
   start_session();
   if (::testing::Test::HasFailure()) return;
-  const bool worked = held_back.import_with_working_file && chance(50);
+  const bool worked = chance(50);
   if (worked) {
     // The session's own group, shown in the status manager, then anything.
     gm_add_group();
@@ -467,43 +461,42 @@ void RandomSessionsTest::play(uint32_t seed) {
 // ---- steps --------------------------------------------------------------------------------------
 
 void RandomSessionsTest::step() {
-  switch (pick(17)) {
-    case 0:
-    case 1:
-      return gm_add_group();
-    case 2:
-      return gm_delete_group();
-    case 3:
-      return gm_rename_group();
-    case 4:
-    case 5:
-      return gm_add_items();
-    case 6:
-      return gm_remove_items();
-    case 7:
-      return gm_undo_redo(chance(70));
-    case 8:
-      return tm_add_template();
-    case 9:
-      return tm_delete_template();
-    case 10:
-      return tm_rename_template();
-    case 11:
-      return tm_add_status();
-    case 12:
-      return tm_undo_redo(chance(70));
-    case 13:
-      return sm_bind_group();
-    case 14:
-      return sm_set_date();
-    case 15:
-      return sm_fill();
-    default:
-      return sm_undo_redo(chance(70));
+  // Few groups and templates, and undo often, so that steps meet the same rows again.
+  struct kind {
+    int weight;
+    void (RandomSessionsTest::*run)();
+  };
+  static const kind kinds[] = {
+      {2, &RandomSessionsTest::gm_add_group},
+      {1, &RandomSessionsTest::gm_delete_group},
+      {1, &RandomSessionsTest::gm_rename_group},
+      {3, &RandomSessionsTest::gm_add_items},
+      {2, &RandomSessionsTest::gm_remove_items},
+      {3, &RandomSessionsTest::gm_undo},
+      {1, &RandomSessionsTest::gm_redo},
+      {1, &RandomSessionsTest::tm_add_template},
+      {1, &RandomSessionsTest::tm_delete_template},
+      {1, &RandomSessionsTest::tm_rename_template},
+      {1, &RandomSessionsTest::tm_add_status},
+      {2, &RandomSessionsTest::tm_undo},
+      {1, &RandomSessionsTest::tm_redo},
+      {2, &RandomSessionsTest::sm_bind_group},
+      {3, &RandomSessionsTest::sm_set_date},
+      {1, &RandomSessionsTest::sm_fill},
+      {1, &RandomSessionsTest::sm_undo},
+      {1, &RandomSessionsTest::sm_redo},
+  };
+  int total = 0;
+  for (const kind& k : kinds) total += k.weight;
+  int roll = pick(total);
+  for (const kind& k : kinds) {
+    if (roll < k.weight) return (this->*k.run)();
+    roll -= k.weight;
   }
 }
 
 void RandomSessionsTest::gm_add_group() {
+  if (exp.groups.size() >= 4) return;
   const std::string name = fresh_name('G');
   note("add group " + name);
   const int index = core->add_group(from_utf8(name)) - 1;
@@ -521,7 +514,6 @@ void RandomSessionsTest::gm_delete_group() {
   if (exp.groups.empty()) return;
   const int index = 1 + pick(static_cast<int>(exp.groups.size()));
   group_m& g = exp.groups[static_cast<size_t>(index - 1)];
-  if (!held_back.detached_then_deleted && detached(g)) return;
   note("delete group " + g.name);
   gm_rec rec{
       gm_rec::group_deleted, index, core->groups[static_cast<size_t>(index)], {}, {}, {}, {}};
@@ -580,7 +572,6 @@ void RandomSessionsTest::gm_remove_items() {
   const int index = 1 + pick(static_cast<int>(exp.groups.size()));
   group_m& g = exp.groups[static_cast<size_t>(index - 1)];
   if (g.members.empty()) return;
-  if (!held_back.detached_then_deleted && detached(g)) return;
   const group_t& group = core->groups[static_cast<size_t>(index)];
   std::vector<element_t> elements;
   std::string names;
@@ -621,10 +612,6 @@ void RandomSessionsTest::gm_undo_redo(bool undo) {
         exp.groups.insert(exp.groups.begin() + rec.index - 1, g);
       } else {
         group_m& g = exp.groups[at - 1];
-        if (!held_back.detached_then_deleted && detached(g)) {
-          from.push_back(rec);
-          return;
-        }
         note(std::string(undo ? "undo" : "redo") + ": group " + g.name + " goes");
         rec.group = core->groups[at];
         core->delete_group(rec.index);
@@ -641,10 +628,6 @@ void RandomSessionsTest::gm_undo_redo(bool undo) {
     case gm_rec::items_removed: {
       group_m& g = exp.groups[at - 1];
       const bool add = (rec.type == gm_rec::items_added) == forward;
-      if (!add && !held_back.detached_then_deleted && detached(g)) {
-        from.push_back(rec);
-        return;
-      }
       note(std::string(undo ? "undo" : "redo") + ": " + (add ? "add " : "remove ") +
            std::to_string(rec.elements.size()) + " in " + g.name);
       if (add) {
@@ -671,6 +654,7 @@ void RandomSessionsTest::gm_undo_redo(bool undo) {
 }
 
 void RandomSessionsTest::tm_add_template() {
+  if (exp.templates.size() >= 3) return;
   const std::string name = fresh_name('T');
   const int statuses = 1 + pick(3);
   note("add template " + name + " with " + std::to_string(statuses) + " statuses");
