@@ -85,6 +85,7 @@ void TControl::SetParent(TWinControl* parent) {
     TWinControl* old = parent_;
     parent_ = nullptr;
     old->Realign();
+    old->child_changed();
   }
   // A window does not move between parents here: it is made again under the new one.
   if (handle_ != nullptr) {
@@ -108,6 +109,7 @@ void TControl::SetParent(TWinControl* parent) {
     parent_->controls_.push_back(this);
     if (parent_->HandleAllocated()) CreateHandle();
     if (align_ != TAlign::alNone) parent_->Realign();
+    parent_->child_changed();
   }
 }
 
@@ -125,6 +127,7 @@ void TControl::SetVisible(bool visible) {
   visible_ = visible;
   if (handle_ != nullptr) winsys::ShowWindow(handle_, visible);
   if (parent_ != nullptr && align_ != TAlign::alNone) parent_->Realign();
+  if (parent_ != nullptr) parent_->child_changed();
 }
 
 bool TControl::Showing() const {
@@ -162,6 +165,87 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     Invalidate();
     // An aligned control that changed its size moves its neighbours.
     if (parent_ != nullptr && align_ != TAlign::alNone) parent_->Realign();
+  }
+  if (parent_ != nullptr) parent_->child_changed();
+}
+
+void TControl::SetScrollBarSpace(int vertical_width, int horizontal_height) {
+  if (vertical_width == bar_width_ && horizontal_height == bar_height_) return;
+  bar_width_ = vertical_width;
+  bar_height_ = horizontal_height;
+  BoundsChanged();
+  Resize();
+  Invalidate();
+}
+
+namespace {
+
+// One scroll bar in the class library's plain look: a light track, an arrow button at each end
+// and the thumb sized by the part shown.
+void draw_scroll_bar(TCanvas& canvas, const TRect& r, bool vertical, const TControl::scroll_info& s) {
+  constexpr TColor kTrack = 0xF0F0F0;
+  constexpr TColor kButton = 0xE0E0E0;
+  constexpr TColor kThumb = 0xC2C2C2;
+  constexpr TColor kLine = 0xA0A0A0;
+  constexpr TColor kArrow = 0x606060;
+  canvas.Pen = TPen{kTrack, 1, TPenStyle::psSolid};
+  canvas.Brush = TBrush{kTrack, TBrushStyle::bsSolid};
+  canvas.FillRect(r);
+  const int length = vertical ? r.Height() : r.Width();
+  const int button = std::min(kScrollBarSize, length / 2);
+  const TRect first = vertical ? Bounds(r.left, r.top, r.Width(), button)
+                               : Bounds(r.left, r.top, button, r.Height());
+  const TRect last = vertical ? Bounds(r.left, r.bottom - button, r.Width(), button)
+                              : Bounds(r.right - button, r.top, button, r.Height());
+  for (const TRect& b : {first, last}) {
+    canvas.Brush.Color = kButton;
+    canvas.Pen.Color = kLine;
+    canvas.Rectangle(b);
+  }
+  // The arrows: small chevrons pointing out of the track.
+  canvas.Pen = TPen{kArrow, 1, TPenStyle::psSolid};
+  const int cx1 = (first.left + first.right) / 2, cy1 = (first.top + first.bottom) / 2;
+  const int cx2 = (last.left + last.right) / 2, cy2 = (last.top + last.bottom) / 2;
+  for (int k = 0; k < 3; ++k) {
+    if (vertical) {
+      canvas.MoveTo(cx1 - k, cy1 - 1 + k);
+      canvas.LineTo(cx1 + k + 1, cy1 - 1 + k);
+      canvas.MoveTo(cx2 - k, cy2 + 1 - k);
+      canvas.LineTo(cx2 + k + 1, cy2 + 1 - k);
+    } else {
+      canvas.MoveTo(cx1 - 1 + k, cy1 - k);
+      canvas.LineTo(cx1 - 1 + k, cy1 + k + 1);
+      canvas.MoveTo(cx2 + 1 - k, cy2 - k);
+      canvas.LineTo(cx2 + 1 - k, cy2 + k + 1);
+    }
+  }
+  const int track = length - 2 * button;
+  if (s.range <= 0 || s.page >= s.range || track <= 8) return;
+  const int thumb = std::clamp(static_cast<int>(static_cast<int64_t>(track) * s.page / s.range), 8,
+                               track);
+  const int room = track - thumb;
+  const int scrollable = std::max(s.range - s.page, 1);
+  const int at = button + static_cast<int>(static_cast<int64_t>(room) *
+                                           std::clamp(s.position, 0, scrollable) / scrollable);
+  const TRect t = vertical ? Bounds(r.left + 1, r.top + at, r.Width() - 2, thumb)
+                           : Bounds(r.left + at, r.top + 1, thumb, r.Height() - 2);
+  canvas.Brush = TBrush{kThumb, TBrushStyle::bsSolid};
+  canvas.Pen = TPen{kLine, 1, TPenStyle::psSolid};
+  canvas.Rectangle(t);
+}
+
+}  // namespace
+
+void TControl::PaintScrollBars(TCanvas& canvas) {
+  if (bar_width_ > 0)
+    draw_scroll_bar(canvas, Bounds(ClientWidth(), 0, bar_width_, ClientHeight()), true,
+                    ScrollInfo(true));
+  if (bar_height_ > 0)
+    draw_scroll_bar(canvas, Bounds(0, ClientHeight(), ClientWidth(), bar_height_), false,
+                    ScrollInfo(false));
+  if (bar_width_ > 0 && bar_height_ > 0) {
+    canvas.Brush = TBrush{clBtnFace, TBrushStyle::bsSolid};
+    canvas.FillRect(Bounds(ClientWidth(), ClientHeight(), bar_width_, bar_height_));
   }
 }
 
@@ -467,10 +551,24 @@ void TWinControl::BoundsChanged() {
 
 void TWinControl::EnableAlign() {
   if (align_disabled_ > 0) --align_disabled_;
-  if (align_disabled_ == 0 && align_wanted_) {
+  if (align_disabled_ > 0) return;
+  if (align_wanted_) {
     align_wanted_ = false;
     Realign();
   }
+  if (children_changed_) {
+    children_changed_ = false;
+    ControlsChanged();
+  }
+}
+
+void TWinControl::child_changed() {
+  // A layout in progress (or held) tells once, at its end.
+  if (realigning_ || align_disabled_ > 0) {
+    children_changed_ = true;
+    return;
+  }
+  ControlsChanged();
 }
 
 void TWinControl::Realign() {
@@ -538,6 +636,9 @@ void TWinControl::Realign() {
       }
     }
   }
+  realigning_ = false;
+  children_changed_ = false;
+  ControlsChanged();
 }
 
 winsys::LRESULT TWinControl::WndProc(winsys::UINT message, winsys::WPARAM wparam,

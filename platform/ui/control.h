@@ -19,6 +19,7 @@
 // Thread: the host's UI thread.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class TWinControl;
 class TForm;
 class TPopupMenu;
 class TAction;
+
+// The width of a vertical scroll bar and the height of a horizontal one.
+inline constexpr int kScrollBarSize = 17;
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
@@ -98,11 +102,16 @@ class TControl : public TComponent, public action_client {
   void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
-  int ClientWidth() const { return width_; }
-  int ClientHeight() const { return height_; }
-  void SetClientWidth(int width) { SetWidth(width); }
-  void SetClientHeight(int height) { SetHeight(height); }
-  TRect ClientRect() const { return {0, 0, width_, height_}; }
+  // The client area is the control less the scroll bars it shows (right and bottom).
+  int ClientWidth() const { return std::max(width_ - bar_width_, 0); }
+  int ClientHeight() const { return std::max(height_ - bar_height_, 0); }
+  void SetClientWidth(int width) { SetWidth(width + bar_width_); }
+  void SetClientHeight(int height) { SetHeight(height + bar_height_); }
+  TRect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
+  // The scroll bars shown: the width of the vertical one, the height of the horizontal one
+  // (kScrollBarSize each, 0 when not shown).
+  int VertScrollBarWidth() const { return bar_width_; }
+  int HorzScrollBarHeight() const { return bar_height_; }
   // The top-left corner of the client area in the coordinates of the control's top-level window.
   TPoint WindowOrigin() const;
 
@@ -153,6 +162,16 @@ class TControl : public TComponent, public action_client {
   // Drawing. Paint records the control's own drawing on Canvas (in client coordinates); a
   // control draws its background, frame and content there, children draw themselves.
   TCanvas& Canvas() { return canvas_; }
+  // Draws the scroll bars the control shows, over its children (pictures call it after the
+  // children drew themselves). Coordinates of the whole control.
+  virtual void PaintScrollBars(TCanvas& canvas);
+  // The scroll bars' positions for drawing: pos of range, with page shown (0 range: none).
+  struct scroll_info {
+    int position = 0;
+    int range = 0;
+    int page = 0;
+  };
+  virtual scroll_info ScrollInfo(bool /*vertical*/) const { return {}; }
   // Records the control's paint now: the canvas is emptied, then Paint runs.
   void PaintNow();
   // Asks for a paint after the current input (the window system runs it).
@@ -176,6 +195,9 @@ class TControl : public TComponent, public action_client {
   // The class name the window is registered under.
   virtual std::u16string ClassName() const { return u"TControl"; }
   virtual void Paint(TCanvas& canvas);
+  // Shows or hides the scroll bars (their sizes, 0 for none); a change of the client area is a
+  // resize of the control.
+  void SetScrollBarSpace(int vertical_width, int horizontal_height);
   // Called after the size changed (before OnResize).
   virtual void BoundsChanged() {}
   virtual void DoContextPopup(int x, int y, std::u16string_view item, winsys::LRESULT& result);
@@ -198,6 +220,7 @@ class TControl : public TComponent, public action_client {
   bool paint_asked_ = false;  // a paint was asked for and has not run yet
   std::u16string caption_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  int bar_width_ = 0, bar_height_ = 0;
   TAlign align_ = TAlign::alNone;
   TAction* action_ = nullptr;
   TCanvas canvas_;
@@ -248,6 +271,10 @@ class TWinControl : public TControl {
 
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
+  // A child was placed, sized, shown, hidden, added or taken away (a scroll box follows its
+  // children with its range).
+  virtual void ControlsChanged() {}
+
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
@@ -267,6 +294,8 @@ class TWinControl : public TControl {
   winsys::HWND parent_window_ = nullptr;
   bool realigning_ = false;
   int align_disabled_ = 0;
+  bool children_changed_ = false;  // a child changed while the layout ran or was held
+  void child_changed();
   bool align_wanted_ = false;  // a layout was asked for while it was held
   int laid_width_ = 0;  // the client size the children were last placed in
   int laid_height_ = 0;

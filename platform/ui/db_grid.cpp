@@ -139,14 +139,43 @@ void TDBGrid::ActiveChanged() {
   editing_ = false;
   top_recno_ = 1;
   selected_rows_.Clear();
+  UpdateScrollBars();
   Invalidate();
 }
 
 void TDBGrid::DataSetChanged() {
   // A move made elsewhere drops an editor that was not written.
   editing_ = false;
+  UpdateScrollBars();
   keep_current_in_view();
   Invalidate();
+}
+
+void TDBGrid::BoundsChanged() {
+  TWinControl::BoundsChanged();
+  UpdateScrollBars();
+}
+
+void TDBGrid::UpdateScrollBars() {
+  if (updating_bars_) return;
+  updating_bars_ = true;
+  struct done_t {
+    bool& flag;
+    ~done_t() { flag = false; }
+  } done{updating_bars_};
+  db::TFDQuery* ds = DataSet();
+  const int records = ds != nullptr && ds->Active() ? ds->RecordCount() : 0;
+  const int y0 = (Options & dgTitles) ? TitleHeight + kGridLineWidth : 0;
+  const int whole_rows = std::max(0, (Height() - y0) / (RowHeight + kGridLineWidth));
+  SetScrollBarSpace(records > whole_rows ? kScrollBarSize : 0, 0);
+}
+
+TControl::scroll_info TDBGrid::ScrollInfo(bool vertical) const {
+  db::TFDQuery* ds = DataSet();
+  if (!vertical || ds == nullptr || !ds->Active()) return {};
+  const int y0 = (Options & dgTitles) ? TitleHeight + kGridLineWidth : 0;
+  const int whole_rows = std::max(1, (ClientHeight() - y0) / (RowHeight + kGridLineWidth));
+  return {top_recno_ - 1, ds->RecordCount(), whole_rows};
 }
 
 void TDBGrid::RecordChanged(db::TField*) {
@@ -457,6 +486,7 @@ void TDBGrid::draw_cell(TCanvas& canvas, int index, int recno, const TRect& rect
 }
 
 void TDBGrid::Paint(TCanvas& canvas) {
+  UpdateScrollBars();
   cells_drawn_ = 0;
   canvas.Brush.Color = Color;
   canvas.FillRect(ClientRect());

@@ -175,9 +175,16 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   // How many cells the last paint drew.
   int CellsDrawn() const { return cells_drawn_; }
 
+  // Shows the vertical scroll bar while the records do not all fit in whole rows (it takes
+  // kScrollBarSize from the client area). Runs after the dataset or the size changed and before
+  // each paint.
+  void UpdateScrollBars();
+  scroll_info ScrollInfo(bool vertical) const override;
+
  protected:
   std::u16string ClassName() const override { return u"TDBGrid"; }
   void Paint(TCanvas& canvas) override;
+  void BoundsChanged() override;
   void DoExit() override;
   bool FocusOnClick() const override { return true; }
 
@@ -211,6 +218,7 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   int down_column_ = -2;
   int down_recno_ = 0;
   int cells_drawn_ = 0;
+  bool updating_bars_ = false;
 };
 
 }  // namespace ui

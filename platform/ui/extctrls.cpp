@@ -19,7 +19,10 @@ void TControlScrollBar::SetPosition(int position) {
 }
 
 void TControlScrollBar::SetRange(int range) {
-  range_ = std::max(range, 0);
+  range = std::max(range, 0);
+  if (range == range_) return;
+  range_ = range;
+  box_.UpdateScrollBars();
   SetPosition(position_);
 }
 
@@ -30,8 +33,68 @@ TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner) {
 
 void TScrollBox::BoundsChanged() {
   TWinControl::BoundsChanged();
+  UpdateScrollBars();
   HorzScrollBar.SetPosition(HorzScrollBar.Position());
   VertScrollBar.SetPosition(VertScrollBar.Position());
+}
+
+void TScrollBox::ControlsChanged() {
+  if (AutoScroll) UpdateScrollBars();
+}
+
+void TScrollBox::UpdateScrollBars() {
+  if (updating_bars_) return;
+  updating_bars_ = true;
+  struct done_t {
+    bool& flag;
+    ~done_t() { flag = false; }
+  } done{updating_bars_};
+  if (AutoScroll) {
+    int bottom = 0, bottom_margin = 0, right = 0, right_margin = 0;
+    for (TControl* c : Controls()) {
+      if (!c->Visible()) continue;
+      const TMargins m = c->AlignWithMargins ? c->Margins : TMargins{0, 0, 0, 0};
+      switch (c->Align()) {
+        case TAlign::alTop:
+          bottom = std::max(bottom, c->Top() + c->Height() + m.Bottom);
+          break;
+        case TAlign::alBottom:
+          bottom_margin += c->Height() + m.Top + m.Bottom;
+          break;
+        case TAlign::alLeft:
+          right = std::max(right, c->Left() + c->Width() + m.Right);
+          break;
+        case TAlign::alRight:
+          right_margin += c->Width() + m.Left + m.Right;
+          break;
+        case TAlign::alNone:
+          if ((c->Anchors & (akTop | akBottom)) == akTop)
+            bottom = std::max(bottom, c->Top() + c->Height());
+          if ((c->Anchors & (akLeft | akRight)) == akLeft)
+            right = std::max(right, c->Left() + c->Width());
+          break;
+        case TAlign::alClient:
+          break;
+      }
+    }
+    // Set directly: SetRange would come back here.
+    VertScrollBar.range_ = bottom + bottom_margin;
+    HorzScrollBar.range_ = right + right_margin;
+  }
+  const int w = Width(), h = Height();
+  bool vertical = VertScrollBar.Visible && VertScrollBar.Range() > h;
+  const bool horizontal =
+      HorzScrollBar.Visible && HorzScrollBar.Range() > w - (vertical ? kScrollBarSize : 0);
+  if (horizontal && !vertical)
+    vertical = VertScrollBar.Visible && VertScrollBar.Range() > h - kScrollBarSize;
+  SetScrollBarSpace(vertical ? kScrollBarSize : 0, horizontal ? kScrollBarSize : 0);
+  HorzScrollBar.SetPosition(HorzScrollBar.Position());
+  VertScrollBar.SetPosition(VertScrollBar.Position());
+}
+
+TControl::scroll_info TScrollBox::ScrollInfo(bool vertical) const {
+  const TControlScrollBar& bar = vertical ? VertScrollBar : HorzScrollBar;
+  return {bar.Position(), bar.Range(), vertical ? ClientHeight() : ClientWidth()};
 }
 
 void TScrollBox::StateText(std::u16string& out) {

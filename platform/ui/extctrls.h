@@ -2,7 +2,12 @@
 // handler).
 //
 // A scroll box's scroll bar positions are clamped to 0 .. Range − client size (0 when the range
-// fits); its children are drawn and hit at their place minus the positions.
+// fits); its children are drawn and hit at their place minus the positions. A bar shows while
+// it is Visible and its range exceeds the box (it then takes kScrollBarSize from the client
+// area). With AutoScroll the ranges follow the children, as the class library's do: the
+// vertical range reaches the lowest bottom of the children aligned to the top or placed freely
+// (their bottom margin included) plus the heights of those aligned to the bottom; the
+// horizontal range likewise with left, right and widths.
 //
 // Thread: the host's UI thread.
 #pragma once
@@ -27,6 +32,7 @@ class TControlScrollBar {
   int MaxPosition() const;
 
  private:
+  friend class TScrollBox;
   TScrollBox& box_;
   bool horizontal_;
   int position_ = 0;
@@ -45,6 +51,10 @@ class TScrollBox : public TWinControl {
     return {-HorzScrollBar.Position(), -VertScrollBar.Position()};
   }
   void StateText(std::u16string& out) override;
+  void ControlsChanged() override;
+  // Shows or hides the bars for the ranges (after computing them from the children with
+  // AutoScroll).
+  void UpdateScrollBars();
 
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
@@ -52,6 +62,10 @@ class TScrollBox : public TWinControl {
   std::u16string ClassName() const override { return u"TScrollBox"; }
   void Paint(TCanvas& canvas) override;
   void BoundsChanged() override;
+  scroll_info ScrollInfo(bool vertical) const override;
+
+ private:
+  bool updating_bars_ = false;
 };
 
 class TPaintBox : public TGraphicControl {

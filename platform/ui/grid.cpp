@@ -10,9 +10,9 @@ using platform::int_to_text;
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TWinControl(owner) {
   Color = clWindow;
-  SetBounds(0, 0, 320, 120);
   col_widths_.assign(col_count_, default_col_width_);
   row_heights_.assign(row_count_, default_row_height_);
+  SetBounds(0, 0, 320, 120);
 }
 
 // ---- Sizes ------------------------------------------------------------------------------------
@@ -29,6 +29,7 @@ void TCustomGrid::SetColCount(int count) {
   selection_.Right = std::clamp(selection_.Right, 0, count - 1);
   if (selection_.Right < selection_.Left) selection_.Right = selection_.Left;
   SizeChanged(old_cols, row_count_);
+  UpdateScrollBars();
   SetLeftCol(left_col_);
   Invalidate();
 }
@@ -45,6 +46,7 @@ void TCustomGrid::SetRowCount(int count) {
   selection_.Bottom = std::clamp(selection_.Bottom, 0, count - 1);
   if (selection_.Bottom < selection_.Top) selection_.Bottom = selection_.Top;
   SizeChanged(col_count_, old_rows);
+  UpdateScrollBars();
   SetTopRow(top_row_);
   Invalidate();
 }
@@ -70,12 +72,14 @@ void TCustomGrid::SetFixedRows(int count) {
 void TCustomGrid::SetDefaultColWidth(int width) {
   default_col_width_ = width;
   col_widths_.assign(col_count_, width);
+  UpdateScrollBars();
   Invalidate();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int height) {
   default_row_height_ = height;
   row_heights_.assign(row_count_, height);
+  UpdateScrollBars();
   Invalidate();
 }
 
@@ -86,6 +90,7 @@ int TCustomGrid::ColWidths(int col) const {
 void TCustomGrid::SetColWidths(int col, int width) {
   if (col < 0 || col >= col_count_) return;
   col_widths_[col] = width < 0 ? -1 : width;
+  UpdateScrollBars();
   Invalidate();
 }
 
@@ -96,6 +101,7 @@ int TCustomGrid::RowHeights(int row) const {
 void TCustomGrid::SetRowHeights(int row, int height) {
   if (row < 0 || row >= row_count_) return;
   row_heights_[row] = height < 0 ? -1 : height;
+  UpdateScrollBars();
   Invalidate();
 }
 
@@ -110,6 +116,37 @@ int TCustomGrid::row_extent(int row) const {
 }
 
 // ---- Scrolling --------------------------------------------------------------------------------
+
+void TCustomGrid::BoundsChanged() {
+  TWinControl::BoundsChanged();
+  UpdateScrollBars();
+}
+
+void TCustomGrid::UpdateScrollBars() {
+  if (updating_bars_) return;
+  updating_bars_ = true;
+  struct done_t {
+    bool& flag;
+    ~done_t() { flag = false; }
+  } done{updating_bars_};
+  int64_t rows = 0, cols = 0;
+  for (int r = 0; r < row_count_; ++r) rows += row_extent(r);
+  for (int c = 0; c < col_count_; ++c) cols += col_extent(c);
+  const bool allow_v = ScrollBars == TScrollStyle::ssVertical || ScrollBars == TScrollStyle::ssBoth;
+  const bool allow_h =
+      ScrollBars == TScrollStyle::ssHorizontal || ScrollBars == TScrollStyle::ssBoth;
+  bool vertical = allow_v && rows > Height();
+  const bool horizontal = allow_h && cols > Width() - (vertical ? kScrollBarSize : 0);
+  if (horizontal && !vertical) vertical = allow_v && rows > Height() - kScrollBarSize;
+  SetScrollBarSpace(vertical ? kScrollBarSize : 0, horizontal ? kScrollBarSize : 0);
+  SetTopRow(top_row_);
+  SetLeftCol(left_col_);
+}
+
+TControl::scroll_info TCustomGrid::ScrollInfo(bool vertical) const {
+  if (vertical) return {top_row_ - fixed_rows_, row_count_ - fixed_rows_, VisibleRowCount()};
+  return {left_col_ - fixed_cols_, col_count_ - fixed_cols_, VisibleColCount()};
+}
 
 int TCustomGrid::max_top_row() const {
   int avail = ClientHeight();
@@ -499,6 +536,8 @@ winsys::LRESULT TCustomGrid::WndProc(winsys::UINT message, winsys::WPARAM wparam
 // ---- Drawing ----------------------------------------------------------------------------------
 
 void TCustomGrid::Paint(TCanvas& canvas) {
+  // ScrollBars may have been changed since the last size change.
+  UpdateScrollBars();
   cells_drawn_ = 0;
   canvas.Brush.Color = Color;
   canvas.FillRect(ClientRect());

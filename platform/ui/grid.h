@@ -151,6 +151,12 @@ class TCustomGrid : public TWinControl {
   // How many cells the last paint drew (each calls OnDrawCell once).
   int CellsDrawn() const { return cells_drawn_; }
 
+  // Shows a scroll bar (as ScrollBars allows) while the rows or columns do not all fit; a bar
+  // takes kScrollBarSize from the client area. Runs after every change of sizes and counts and
+  // before each paint.
+  void UpdateScrollBars();
+  scroll_info ScrollInfo(bool vertical) const override;
+
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
@@ -158,6 +164,7 @@ class TCustomGrid : public TWinControl {
   void Paint(TCanvas& canvas) override;
   void DoExit() override;
   bool FocusOnClick() const override { return true; }
+  void BoundsChanged() override;
 
   // The cell's default drawing, then OnDrawCell.
   virtual void DrawCell(TCanvas& canvas, int col, int row, const TRect& rect, TGridDrawState state);
@@ -202,6 +209,7 @@ class TCustomGrid : public TWinControl {
   std::u16string editor_start_;
   TGridCoord fixed_down_;
   int cells_drawn_ = 0;
+  bool updating_bars_ = false;
 };
 
 class TStringGrid : public TCustomGrid {

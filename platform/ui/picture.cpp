@@ -33,9 +33,17 @@ void compose(TControl& c, TCanvas& out, int dx, int dy, const TRect& clip, bool 
   out.Append(c.Canvas(), dx, dy, own);
   auto* w = dynamic_cast<TWinControl*>(&c);
   if (w == nullptr) return;
+  // The children are seen through the client area; the scroll bars lie over the rest.
+  const TRect client = Bounds(dx, dy, c.ClientWidth(), c.ClientHeight()).Intersect(own);
   const TPoint off = w->ChildOffset();
   for (TControl* child : w->Controls())
-    compose(*child, out, dx + off.x + child->Left(), dy + off.y + child->Top(), own);
+    compose(*child, out, dx + off.x + child->Left(), dy + off.y + child->Top(), client);
+  if (c.VertScrollBarWidth() > 0 || c.HorzScrollBarHeight() > 0) {
+    TCanvas bars;
+    bars.SetClipRect(Bounds(0, 0, c.Width(), c.Height()));
+    c.PaintScrollBars(bars);
+    out.Append(bars, dx, dy, own);
+  }
 }
 
 cairo_surface_t* surface_of(const pixel_image& img) {

@@ -85,6 +85,8 @@ ui::TScrollBox* make_frame_box(ui::TForm* form, ui::TPopupMenu* popup) {
   box->SetParent(form);
   box->SetAlign(ui::TAlign::alClient);
   box->PopupMenu = popup;
+  // Its range follows the frames, so that every frame can be scrolled to.
+  box->AutoScroll = true;
   return box;
 }
 

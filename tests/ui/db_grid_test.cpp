@@ -176,4 +176,20 @@ TEST_F(DBGridTest, TheEditorStartsWithTheFirstKeyAndWritesTheFieldWhenItEnds) {
   EXPECT_EQ(changes.back(), "name=w");
 }
 
+// The vertical bar shows while the records do not all fit in whole rows (95 pixels: five rows of
+// 19) and takes its room from the client area.
+TEST_F(DBGridTest, TheVerticalBarShowsWhileTheRecordsDoNotFit) {
+  open(5);
+  EXPECT_EQ(grid->VertScrollBarWidth(), 0);
+  EXPECT_EQ(grid->ClientWidth(), 300);
+  query->Close();
+  {
+    RawDb raw(platform::to_utf8(dir.path("g.db")));
+    raw.exec("INSERT INTO t VALUES (6, 'e6', NULL);");
+  }
+  ASSERT_TRUE(query->Open().ok);
+  EXPECT_EQ(grid->VertScrollBarWidth(), kScrollBarSize);
+  EXPECT_EQ(grid->ClientWidth(), 300 - kScrollBarSize);
+}
+
 }  // namespace

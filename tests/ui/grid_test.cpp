@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/picture.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -20,6 +21,8 @@ class GridTest : public UiTest {
     grid = new TStringGrid(form);
     grid->SetName(u"sg");
     grid->SetParent(form);
+    // The geometry below is the whole control's: no scroll bar takes a part of it.
+    grid->ScrollBars = TScrollStyle::ssNone;
     grid->SetBounds(0, 0, 200, 100);
     grid->SetColCount(6);
     grid->SetRowCount(20);
@@ -219,6 +222,51 @@ TEST_F(GridTest, FixedCellClicksAreReportedOnTheButtonUp) {
   EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{3, 0}}));
   EXPECT_EQ(grid->Col(), 3);
   EXPECT_EQ(grid->Row(), 2);
+}
+
+// A bar shows, as ScrollBars allows, while the rows or columns do not all fit, and takes its room
+// from the client area; a picture draws it beside the cells.
+TEST_F(GridTest, ScrollBarsShowWhileCellsDoNotFitAndTakeTheirRoom) {
+  struct bars_case {
+    const char* name;
+    TScrollStyle style;
+    int rows;
+    int col_width;
+    int vertical, horizontal;  // the bars' sizes
+  };
+  // Six columns of 40 (246 with lines) in 200; twenty rows of 19 in 100.
+  const bars_case cases[] = {
+      {"both do not fit", TScrollStyle::ssBoth, 20, 40, kScrollBarSize, kScrollBarSize},
+      {"only the vertical bar allowed", TScrollStyle::ssVertical, 20, 40, kScrollBarSize, 0},
+      {"everything fits", TScrollStyle::ssBoth, 3, 20, 0, 0},
+      {"the rows fit until the horizontal bar takes room", TScrollStyle::ssBoth, 5, 40,
+       kScrollBarSize, kScrollBarSize},
+      {"none allowed", TScrollStyle::ssNone, 20, 40, 0, 0},
+  };
+  for (const bars_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->ScrollBars = c.style;
+    grid->SetRowCount(c.rows);
+    grid->SetDefaultColWidth(c.col_width);
+    EXPECT_EQ(grid->VertScrollBarWidth(), c.vertical);
+    EXPECT_EQ(grid->HorzScrollBarHeight(), c.horizontal);
+    EXPECT_EQ(grid->ClientWidth(), 200 - c.vertical);
+    EXPECT_EQ(grid->ClientHeight(), 100 - c.horizontal);
+  }
+  // Scrolled to the end, the last row lies inside the client area above the bar.
+  grid->ScrollBars = TScrollStyle::ssBoth;
+  grid->SetRowCount(20);
+  grid->SetDefaultColWidth(40);
+  ASSERT_EQ(winsys::Scroll(path(u"sg"), true, 100), winsys::input_status::ok);
+  const TRect last = grid->CellRect(1, 19);
+  ASSERT_FALSE(last.Empty());
+  EXPECT_LE(last.bottom, grid->ClientHeight());
+  // The picture: the track beside the cells, the thumb at the end of it.
+  const auto img = render_window(*form);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(pixel_color(*img, 200 - 3, 30), 0xF0F0F0);  // vertical track
+  EXPECT_EQ(pixel_color(*img, 200 - 9, 100 - 17 - 17 - 4), 0xC2C2C2);  // thumb, at the bottom
+  EXPECT_EQ(pixel_color(*img, 100, 100 - 1), 0xF0F0F0);  // horizontal track, below its thumb
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The editor frames of the groups and templates windows as the user sees them through the window
-// system: one fold button per frame, whatever changes its actions go through afterwards.
+// system: one fold button per frame, whatever changes its actions go through afterwards, and
+// every frame within reach of the frame box's scroll bar.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "windows/gm_window_fixture.h"
 #include "windows/tm_window_fixture.h"
+#include "ui/extctrls.h"
 #include "winsys/input.h"
 
 namespace {
@@ -40,6 +42,44 @@ TEST_F(TemplateFramesTest, EveryFrameShowsOneFoldButton) {
   ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/frm_1/sb_clp")),
             winsys::input_status::ok);
   EXPECT_EQ(fold_buttons(u"frm_tm/frm_1"), "exp");
+}
+
+// Whether the frame lies wholly inside the part of the frame box the user sees.
+bool in_view(const ui::TScrollBox& box, const ui::TControl& frame) {
+  const ui::TPoint box_at = box.WindowOrigin();
+  const ui::TPoint at = frame.WindowOrigin();
+  return at.y >= box_at.y && at.y + frame.Height() <= box_at.y + box.ClientHeight();
+}
+
+TEST_F(TemplateFramesTest, TheScrollBarReachesEveryFrameAndFollowsAnExpandedOne) {
+  for (int i = 0; i < 28; ++i)
+    ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/tb_add")), winsys::input_status::ok);
+  ASSERT_EQ(window->frames().size(), 30u);
+  ui::TScrollBox& box = *window->sb_main;
+  // Thirty folded frames of 24 pixels do not fit: the bar shows and takes its room.
+  EXPECT_EQ(box.VertScrollBar.Range(), 30 * 24);
+  EXPECT_EQ(box.VertScrollBarWidth(), ui::kScrollBarSize);
+  EXPECT_EQ(box.ClientWidth(), box.Width() - ui::kScrollBarSize);
+  EXPECT_EQ(frame(29).Width(), box.ClientWidth());
+  EXPECT_FALSE(in_view(box, frame(29)));
+
+  ASSERT_EQ(winsys::Scroll(box.Handle(), true, 0xFFFF), winsys::input_status::ok);
+  EXPECT_EQ(box.VertScrollBar.Position(), 30 * 24 - box.ClientHeight());
+  EXPECT_TRUE(in_view(box, frame(29)));
+  // The last frame opens with a click on its button where the user sees it.
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/frm_29/sb_exp")),
+            winsys::input_status::ok);
+  ASSERT_TRUE(frame(29).is_expanded());
+  EXPECT_EQ(box.VertScrollBar.Range(), 29 * 24 + 2 + frame(29).Height());
+  ASSERT_EQ(winsys::Scroll(box.Handle(), true, 0xFFFF), winsys::input_status::ok);
+  EXPECT_TRUE(in_view(box, frame(29)));
+  // Deleting frames shrinks the range until the bar goes and the frames widen again.
+  while (window->frames().size() > 3)
+    ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/frm_0/sb_del")),
+              winsys::input_status::ok);
+  EXPECT_EQ(box.VertScrollBarWidth(), 0);
+  EXPECT_EQ(box.VertScrollBar.Position(), 0);
+  EXPECT_EQ(frame(0).Width(), box.Width());
 }
 
 using GroupFramesTest = GmWindowFixture;
