@@ -128,7 +128,9 @@ result TField::SetValue(TValue v) {
 TFDQuery::TFDQuery(ui::TComponent* owner)
     : ui::TComponent(owner),
       no_field_(std::make_unique<TField>(this, -1, platform::ustring())),
-      cached_(nullptr, &finalize_statement) {}
+      cached_(nullptr, &finalize_statement),
+      savepoint_(nullptr, &finalize_statement),
+      release_(nullptr, &finalize_statement) {}
 
 TFDQuery::~TFDQuery() {
   Close();
@@ -383,6 +385,8 @@ void TFDQuery::Close() {
   display_recno_ = 0;
   cached_.reset();
   cached_sql_.clear();
+  savepoint_.reset();
+  release_.reset();
   ++generation_;
   read_stamp_ = {};
   notify_active_changed();
@@ -738,31 +742,55 @@ result TFDQuery::write_edit() {
 
 result TFDQuery::write_update(const platform::ustring& table) {
   const uint32_t row = view_[pos_];
-  const std::vector<int> keys = key_columns();
-  platform::ustring sql = u"UPDATE " + detail::quote_identifier(table) + u" SET ";
+  update_text& text = update_text_;
+  if (text.generation != generation_ || text.table != table || text.key_fields != key_fields_) {
+    text = update_text{};
+    text.generation = generation_;
+    text.table = table;
+    text.key_fields = key_fields_;
+    text.keys = key_columns();
+  }
+  const std::vector<int>& keys = text.keys;
   std::vector<TValue> params;
-  bool first = true;
+  params.reserve(2 * fields_.size());
+  std::vector<uint8_t> shape(2 * fields_.size(), 0);
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (!edit_changed_[i]) continue;
-    if (!first) sql += u", ";
-    first = false;
-    sql += detail::quote_identifier(fields_[i]->origin_) + u" = ?";
+    shape[i] = 1;
     params.push_back(edit_[i]);
   }
   // Every column of the table read by the dataset takes part, so a row changed by someone else
   // since it was read matches nothing.
-  sql += u" WHERE ";
-  first = true;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const TField& f = *fields_[i];
     if (f.origin_.empty() || f.origin_table_ != table) continue;
     TValue old = store_.value(row, static_cast<int>(i));
     const bool is_key = std::find(keys.begin(), keys.end(), static_cast<int>(i)) != keys.end();
-    if (!first) sql += u" AND ";
-    first = false;
-    sql += detail::quote_identifier(f.origin_) + (is_key && !old.IsNull() ? u" = ?" : u" IS ?");
+    shape[fields_.size() + i] = is_key && !old.IsNull() ? 2 : 1;
     params.push_back(std::move(old));
   }
+  if (shape != text.shape || text.sql.empty()) {
+    platform::ustring sql = u"UPDATE " + detail::quote_identifier(table) + u" SET ";
+    bool first = true;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!shape[i]) continue;
+      if (!first) sql += u", ";
+      first = false;
+      sql += detail::quote_identifier(fields_[i]->origin_) + u" = ?";
+    }
+    sql += u" WHERE ";
+    first = true;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const uint8_t compared = shape[fields_.size() + i];
+      if (compared == 0) continue;
+      if (!first) sql += u" AND ";
+      first = false;
+      sql += detail::quote_identifier(fields_[i]->origin_) + (compared == 2 ? u" = ?" : u" IS ?");
+    }
+    text.shape = std::move(shape);
+    text.sql = std::move(sql);
+  }
+  const platform::ustring& sql = text.sql;
   int changes = 0;
   result r = run_write(sql, params, &changes);
   if (!r) return r;
@@ -809,13 +837,33 @@ result TFDQuery::write_insert(const platform::ustring& table) {
   return result::success();
 }
 
+// Runs a fixed statement of the query's own, prepared at its first use and kept.
+result TFDQuery::step_kept(sqlite3* db, std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)>& kept,
+                           platform::ustring_view text) {
+  if (!kept) {
+    detail::statement_ptr s;
+    if (result r = detail::prepare(db, text, s, nullptr); !r) return r;
+    kept.reset(s.release());
+  }
+  sqlite3_stmt* s = kept.get();
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+    sqlite3_reset(s);
+    return result::success();
+  }
+  const platform::ustring message = detail::error_message(db);
+  sqlite3_reset(s);
+  return result::failure(platform::ustring(text), message);
+}
+
 result TFDQuery::run_write(const platform::ustring& sql, const std::vector<TValue>& params,
                            int* changes) {
   if (connection_ == nullptr || !connection_->Connected())
     return result::failure(sql, kNotConnected);
   sqlite3* db = connection_->Handle();
   // A savepoint, so a statement that changed the wrong number of rows changes none.
-  if (result r = exec_all(db, u"SAVEPOINT kq_post;"); !r) return result::failure(sql, r.message);
+  if (result r = step_kept(db, savepoint_, u"SAVEPOINT kq_post;"); !r)
+    return result::failure(sql, r.message);
   const auto undo = [db]() {
     exec_all(db, u"ROLLBACK TO kq_post;");
     exec_all(db, u"RELEASE kq_post;");
@@ -850,7 +898,7 @@ result TFDQuery::run_write(const platform::ustring& sql, const std::vector<TValu
     undo();
     return result::success();
   }
-  if (result r = exec_all(db, u"RELEASE kq_post;"); !r) {
+  if (result r = step_kept(db, release_, u"RELEASE kq_post;"); !r) {
     undo();
     // Outside a transaction the savepoint was the transaction; end it.
     if (!connection_->InTransaction() && sqlite3_get_autocommit(db) == 0)

@@ -264,6 +264,23 @@ class TFDQuery : public ui::TComponent, public connection_user {
   // columns each time.
   platform::ustring cached_sql_;
   std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> cached_;
+  result step_kept(sqlite3* db, std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)>& kept,
+                   platform::ustring_view text);
+  // The savepoint around each write, and its release, kept prepared too.
+  std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> savepoint_;
+  std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> release_;
+  // The text of the last UPDATE a post built and what it was built for: the fields (their
+  // generation), the table, the key fields, and per field whether it was changed and whether it
+  // is compared as a key; the same shape gives the same text.
+  struct update_text {
+    uint64_t generation = UINT64_MAX;
+    platform::ustring table;
+    platform::ustring key_fields;
+    std::vector<int> keys;
+    std::vector<uint8_t> shape;
+    platform::ustring sql;
+  };
+  update_text update_text_;
 
   std::vector<TDataSource*> sources_;
 };
