@@ -316,6 +316,9 @@ class kq_core_t : public ui::TObject {
     return archive_db_entry_.empty() ? db_entry : archive_db_entry_;
   }
   ustring archive_db_entry_;         // the archive's database entry the load used; empty: none
+  // The archive's lists as the load read them, before a working file's kept lists replaced them.
+  bool groups_read_whole_ = false;
+  bool templates_read_whole_ = false;
   bool several_databases_ = false;   // the archive holds several database entries, none used
   platform::file_lock db_lock_;          // held while the working database is open
   bool working_file_left_over_ = false;  // the load found a working file nobody else used

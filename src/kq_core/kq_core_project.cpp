@@ -193,6 +193,8 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
     kq::report(api, "trelvane.warning", "trelvane.severaldb", archive_path, kq::kBoxWarning);
   read_archive_groups();
   read_archive_templates();
+  groups_read_whole_ = groups_loaded != 0;
+  templates_read_whole_ = templates_loaded != 0;
   for (const group_t& g : groups) highest_group_id = std::max(highest_group_id, g.id);
   for (const template_t& t : templates) highest_template_id = std::max(highest_template_id, t.id);
 
@@ -582,8 +584,9 @@ bool kq_core_t::save_model() {
   const bool carry_templates = archive_readable && !templates_loaded && !templates_changed;
   // A list that was not read whole and that the user edited replaces what the archive held: the
   // old archive is kept beside the new one.
-  const bool keep_old_archive = archive_readable && ((!groups_loaded && groups_changed) ||
-                                                     (!templates_loaded && templates_changed));
+  const bool keep_old_archive =
+      archive_readable &&
+      ((!groups_read_whole_ && groups_changed) || (!templates_read_whole_ && templates_changed));
 
   ustring database;
   bool database_unread = false;  // the archive's database entry stays as it is

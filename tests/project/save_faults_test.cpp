@@ -37,6 +37,35 @@ TEST_F(SaveFaultsTest, AListThatReadsShortAtTheSaveIsWrittenFromMemory) {
                                       "1 1 g-wall 0 0 2024.01.10 2024.03.01"}));
 }
 
+// A group list the load did not read (0 bytes), edited, and a save that fails: the session's
+// list is kept with the working file. The next session's save, which writes that list, first
+// keeps the old archive aside: its list was never read whole.
+TEST_F(SaveFaultsTest, AKeptListReplacingOneNeverReadWholeKeepsTheOldArchive) {
+  make_database("house-archived.sdb", kqtest::kRowsSql);
+  put_archive("model/house.kqf", {{u"groups.grp", ""},
+                                  {u"templates.sts", kqtest::kTemplatesXml},
+                                  {u"house.sdb", dir.read("house-archived.sdb")}});
+  const std::string before = read_file(archive_path());
+  fake.box_answers = {7};
+  core.load_model(u"");
+  core.prepare_groups();
+  core.add_group(u"N");
+  fake.failing = {"zq_zip_add"};
+  ASSERT_FALSE(core.save_model());
+  core.close_database(true);
+  fake.failing.clear();
+  EXPECT_FALSE(dir.exists("model/house.kqf.damaged"));
+
+  fake.box_answers = {7};
+  core.load_model(u"");
+  ASSERT_EQ(core.groups.size(), 2u);
+  ASSERT_TRUE(core.save_model());
+  core.close_database();
+  EXPECT_TRUE(read_file(archive_path() + ".damaged") == before);
+  EXPECT_NE(archive_entries("model/house.kqf").at(u"groups.grp").find("name=\"N\""),
+            std::string::npos);
+}
+
 // Private folders that an interrupted save left beside the model go with the next load, and
 // with the next save; one that a save of another instance holds (locked) stays.
 TEST_F(SaveFaultsTest, FoldersOfInterruptedSavesAreRemovedUnlessInUse) {
