@@ -219,9 +219,11 @@ bool kq_core_t::db_restore_group(int32_t group_id) {
 }
 
 void kq_core_t::add_element(int32_t position, const element_t& element) {
+  // A copy: the element may be group 0's own entry, which hold_element erases.
+  const element_t held = element;
   // An element the group already holds already has its row.
-  if (hold_element(position, element) && db_open)
-    db_add_element(groups[static_cast<size_t>(position)].id, element);
+  if (hold_element(position, held) && db_open)
+    db_add_element(groups[static_cast<size_t>(position)].id, held);
 }
 
 bool kq_core_t::hold_element(int32_t position, const element_t& element) {
