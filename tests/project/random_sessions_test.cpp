@@ -194,6 +194,14 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
   static std::u16string guid16(int i) { return from_utf8("g-" + std::to_string(i)); }
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  // A user group's position (from 1) or a template's index; the one a composite step aims at,
+  // when it aims.
+  int pick_group() {
+    return aimed_group > 0 ? aimed_group : 1 + pick(static_cast<int>(exp.groups.size()));
+  }
+  int pick_template() {
+    return aimed_template >= 0 ? aimed_template : pick(static_cast<int>(exp.templates.size()));
+  }
   bool chance(int percent) { return pick(100) < percent; }
   std::string fresh_name(char kind) { return std::string(1, kind) + std::to_string(++names); }
   void note(const std::string& step) { trail_.push_back(step); }
@@ -234,6 +242,7 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
   void sm_set_date();
   void sm_fill();
   void sm_undo_redo(bool undo);
+  void template_detour();
   void sm_undo() { sm_undo_redo(true); }
   void sm_redo() { sm_undo_redo(false); }
 
@@ -257,6 +266,8 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
   history_t<gm_rec> gm;
   history_t<tm_rec> tm;
   history_t<sm_rec> sm;
+  int aimed_group = 0;
+  int aimed_template = -1;
   int sm_group = 0;                  // the uid of the group the status manager shows
   std::map<int, int> template_ids;   // template uid -> the core's id, this session
   std::set<std::string> left_model;  // GUIDs of elements no longer in the model
@@ -485,6 +496,7 @@ void RandomSessionsTest::step() {
       {1, &RandomSessionsTest::sm_fill},
       {1, &RandomSessionsTest::sm_undo},
       {1, &RandomSessionsTest::sm_redo},
+      {2, &RandomSessionsTest::template_detour},
   };
   int total = 0;
   for (const kind& k : kinds) total += k.weight;
@@ -493,6 +505,40 @@ void RandomSessionsTest::step() {
     if (roll < k.weight) return (this->*k.run)();
     roll -= k.weight;
   }
+}
+
+// A detour the user takes back: the template of a group's rows is deleted, an element leaves
+// the group (or the group is deleted), that is undone in the groups window, then the template's
+// deletion in the templates window. Each part is a step of its own, checked as any other.
+void RandomSessionsTest::template_detour() {
+  std::vector<std::pair<int, int>> bound;  // (group position, template index)
+  for (size_t g = 0; g < exp.groups.size(); ++g)
+    for (const auto& [guid, r] : exp.groups[g].rows)
+      if (const template_m* t = exp.tmpl(r.tpl); t != nullptr) {
+        bound.emplace_back(static_cast<int>(g) + 1, static_cast<int>(t - exp.templates.data()));
+        break;
+      }
+  if (bound.empty()) return;
+  const auto [group, tmpl] = bound[static_cast<size_t>(pick(static_cast<int>(bound.size())))];
+  note("(a detour)");
+  const auto part = [this](void (RandomSessionsTest::*run)()) {
+    (this->*run)();
+    if (::testing::Test::HasFailure()) return false;
+    check_lists();
+    check_database();
+    replay_properties(false);
+    return !::testing::Test::HasFailure();
+  };
+  aimed_template = tmpl;
+  const bool deleted = part(&RandomSessionsTest::tm_delete_template);
+  aimed_template = -1;
+  if (!deleted) return;
+  aimed_group = group;
+  const bool left = part(chance(70) ? &RandomSessionsTest::gm_remove_items
+                                    : &RandomSessionsTest::gm_delete_group);
+  aimed_group = 0;
+  if (!left || !part(&RandomSessionsTest::gm_undo)) return;
+  part(&RandomSessionsTest::tm_undo);
 }
 
 void RandomSessionsTest::gm_add_group() {
@@ -512,7 +558,7 @@ void RandomSessionsTest::gm_add_group() {
 
 void RandomSessionsTest::gm_delete_group() {
   if (exp.groups.empty()) return;
-  const int index = 1 + pick(static_cast<int>(exp.groups.size()));
+  const int index = pick_group();
   group_m& g = exp.groups[static_cast<size_t>(index - 1)];
   note("delete group " + g.name);
   gm_rec rec{
@@ -529,7 +575,7 @@ void RandomSessionsTest::gm_delete_group() {
 
 void RandomSessionsTest::gm_rename_group() {
   if (exp.groups.empty()) return;
-  const int index = 1 + pick(static_cast<int>(exp.groups.size()));
+  const int index = pick_group();
   group_m& g = exp.groups[static_cast<size_t>(index - 1)];
   const std::string name = fresh_name('R');
   note("rename group " + g.name + " to " + name);
@@ -540,7 +586,7 @@ void RandomSessionsTest::gm_rename_group() {
 
 void RandomSessionsTest::gm_add_items() {
   if (exp.groups.empty()) return;
-  const int index = 1 + pick(static_cast<int>(exp.groups.size()));
+  const int index = pick_group();
   group_m& g = exp.groups[static_cast<size_t>(index - 1)];
   // A selection of one to three objects, in the order the user picked them.
   fake.selection.clear();
@@ -569,7 +615,7 @@ void RandomSessionsTest::gm_add_items() {
 
 void RandomSessionsTest::gm_remove_items() {
   if (exp.groups.empty()) return;
-  const int index = 1 + pick(static_cast<int>(exp.groups.size()));
+  const int index = pick_group();
   group_m& g = exp.groups[static_cast<size_t>(index - 1)];
   if (g.members.empty()) return;
   const group_t& group = core->groups[static_cast<size_t>(index)];
@@ -672,7 +718,7 @@ void RandomSessionsTest::tm_add_template() {
 
 void RandomSessionsTest::tm_delete_template() {
   if (exp.templates.empty()) return;
-  const int index = pick(static_cast<int>(exp.templates.size()));
+  const int index = pick_template();
   note("delete template " + exp.templates[static_cast<size_t>(index)].name);
   tm_rec rec{tm_rec::template_deleted,
              index,
@@ -688,7 +734,7 @@ void RandomSessionsTest::tm_delete_template() {
 
 void RandomSessionsTest::tm_rename_template() {
   if (exp.templates.empty()) return;
-  const int index = pick(static_cast<int>(exp.templates.size()));
+  const int index = pick_template();
   template_m& t = exp.templates[static_cast<size_t>(index)];
   const std::string name = fresh_name('N');
   note("rename template " + t.name + " to " + name);
@@ -699,7 +745,7 @@ void RandomSessionsTest::tm_rename_template() {
 
 void RandomSessionsTest::tm_add_status() {
   if (exp.templates.empty()) return;
-  const int index = pick(static_cast<int>(exp.templates.size()));
+  const int index = pick_template();
   template_m& t = exp.templates[static_cast<size_t>(index)];
   const std::string name = fresh_name('S');
   note("add status " + name + " to " + t.name);
@@ -760,7 +806,7 @@ void RandomSessionsTest::tm_undo_redo(bool undo) {
 // inserted when it has none, and while no row has a date the user may choose its template.
 void RandomSessionsTest::sm_bind_group() {
   if (exp.groups.empty()) return;
-  const int index = 1 + pick(static_cast<int>(exp.groups.size()));
+  const int index = pick_group();
   group_m& g = exp.groups[static_cast<size_t>(index - 1)];
   note("status manager shows " + g.name);
   if (!db_open()) {
