@@ -278,9 +278,9 @@ bool kq_core_t::extract_database(const ustring& entry) {
   const bool exists = platform::file_exists(db_path);
   admin_mode = exists ? 0 : 1;
   working_file_left_over_ = exists && platform::file_lock::unused(db_path);
-  // (An import keeps a working file that exists, whatever the imported archive holds.)
-  if (exists && working_file_left_over_ && entry == db_entry &&
-      !belongs_to_archive(db_path, archive_path, entry)) {
+  // (An import finds no working file: it set this viewer's file aside, and refuses to run while
+  // another viewer holds one.)
+  if (exists && working_file_left_over_ && !belongs_to_archive(db_path, archive_path, entry)) {
     // A file left behind that does not belong to the archive as it stands (the program ended
     // after a save replaced the archive, before it removed the file): its rows are numbered for
     // the old archive. It is set aside, and the archive's database is used.
@@ -653,7 +653,8 @@ bool kq_core_t::save_model() {
   // it writes, and the archive's own name may be as long as a file name can be.
   const ustring next = ok ? work.file(u"new.kqf") : ustring();
   if (ok) {
-    const bool carry = carry_groups || carry_templates || database_unread || several_databases_;
+    const bool carry = archive_readable && (carry_groups || carry_templates || database_unread ||
+                                            several_databases_);
     if (carry) ok = platform::copy_file_no_replace(archive_path, next);
     ok = ok && (carry_groups || write_entry(next, groups_entry, group_bytes)) &&
          (carry_templates || write_entry(next, templates_entry, template_bytes));
