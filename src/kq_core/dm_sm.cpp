@@ -248,6 +248,7 @@ void Tdm_sm::show_box(const char* text_key, platform::ustring_view detail) {
 
 void Tdm_sm::report_sql_error(platform::ustring_view sql, platform::ustring_view message) {
   ++failure_count;
+  if (quiet_count > 0) return;
   ustring detail(sql);
   detail += u"\n";
   detail += message;
@@ -804,6 +805,13 @@ bool Tdm_sm::delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, elem
   return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + g +
                        u" AND deleted >= 0 AND guid IN (" + quoted_guid_list(gone) + u");",
                    true);
+}
+
+bool Tdm_sm::move_group_rows(int32_t from, int32_t to,
+                             const std::map<ustring, element_t>& elements) {
+  return run_write(u"UPDATE statuses SET grp = " + num(to) + u" WHERE grp = " + num(from) +
+                       u" AND guid IN (" + quoted_guid_list(elements) + u");",
+                   false);
 }
 
 bool Tdm_sm::highest_row_ids(int32_t& grp, int32_t& tpl) {

@@ -87,6 +87,19 @@ class Tdm_sm : public ui::TDataModule {
     bool open_ = true;
   };
 
+  // For its scope, a failed statement shows no box (a look-up whose failure changes nothing,
+  // and which a later step reports if it matters).
+  class quiet_t {
+   public:
+    explicit quiet_t(Tdm_sm& dm) : dm_(dm) { ++dm_.quiet_count; }
+    ~quiet_t() { --dm_.quiet_count; }
+    quiet_t(const quiet_t&) = delete;
+    quiet_t& operator=(const quiet_t&) = delete;
+
+   private:
+    Tdm_sm& dm_;
+  };
+
   bool busy() const { return busy_count > 0; }
   // How many statements and posts have failed on the database so far (each one box). A step
   // that fails while this count moves failed on the database, which may let it through at the
@@ -183,6 +196,8 @@ class Tdm_sm : public ui::TDataModule {
   // is given, those of elements it does not find in the model.
   bool delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements,
                                  const std::function<bool(const ustring&)>& in_model = {});
+  // Rows of group `from` whose GUID is among `elements` move to group `to`.
+  bool move_group_rows(int32_t from, int32_t to, const std::map<ustring, element_t>& elements);
   // The highest group number and the highest template number (tpl, or the id a detached row
   // keeps) that any row names; false after the box when the statement failed.
   bool highest_row_ids(int32_t& grp, int32_t& tpl);
@@ -261,6 +276,7 @@ class Tdm_sm : public ui::TDataModule {
   host_api_t* api;
   int busy_count = 0;
   uint32_t failure_count = 0;
+  int quiet_count = 0;
   int action_depth = 0;
   bool action_failed = false;
   bool refresh_pending = false;

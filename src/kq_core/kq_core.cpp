@@ -45,10 +45,18 @@ void kq_core_t::close_database(bool keep_file) {
   // failed save kept.
   if (!db_open || !dm_sm->fdc_sm->Connected()) return;
   if (keep_file) keep_session_lists();
+  // A file that holds the lists of a failed save (this viewer's or another's) is kept for them.
+  std::map<ustring, std::string> kept;
+  bool holds_lists = false;
+  if (!keep_file) {
+    Tdm_sm::quiet_t quiet(*dm_sm);
+    holds_lists = dm_sm->read_session_lists(kept) && !kept.empty();
+  }
   dm_sm->close_database();
   db_lock_.release();
   // Another host instance that opened the same model still works on the file.
-  if (!keep_file && platform::file_lock::unused(db_path)) platform::delete_file(db_path);
+  if (!keep_file && !holds_lists && platform::file_lock::unused(db_path))
+    platform::delete_file(db_path);
 }
 
 void kq_core_t::clear_model_objects() {

@@ -293,6 +293,18 @@ class kq_core_t : public ui::TObject {
   // The ids a list file's text gives its groups or templates (those with statuses); none when
   // the text cannot be read.
   std::optional<std::vector<int32_t>> ids_in_list(bool is_groups, const std::string& bytes);
+  // Before a save: what another viewer saved into the archive since this viewer read it, and the
+  // lists another viewer's failed save kept in the shared working file, are merged into this
+  // viewer's lists (see list_merge.h). Sets what the compaction must do about it.
+  void merge_with_archive();
+  // Puts merged lists in place of the session's (group 0 stays).
+  void take_groups(std::vector<group_t> merged);
+  // After a failed save with no database open: the session's changed lists go into a working
+  // file made for them, so that the next load finds them as after any failed save.
+  void keep_lists_without_database();
+  // Gives the working file the save generation (through the open database, else a connection of
+  // its own).
+  bool stamp_working_file(uint32_t generation);
   // Writes one entry into the container and checks what the container then holds.
   bool write_entry(const ustring& archive, const ustring& entry, const std::string& bytes);
 
@@ -304,6 +316,8 @@ class kq_core_t : public ui::TObject {
     std::optional<std::vector<int32_t>> templates;
     bool renumber = true;
     uint32_t generation = 0;
+    // The groups were merged with another viewer's: rows of elements a group does not hold go.
+    bool drop_rows_of_others = false;
   };
   compaction_t compaction_;
   // Finds the archive's database entry for a load that asks for `entry`: that entry, else this
@@ -322,4 +336,13 @@ class kq_core_t : public ui::TObject {
   bool several_databases_ = false;   // the archive holds several database entries, none used
   platform::file_lock db_lock_;          // held while the working database is open
   bool working_file_left_over_ = false;  // the load found a working file nobody else used
+  // The list entries as read whole from the archive (or kept with a session's lists): the base a
+  // save merges against. Entry name -> bytes.
+  std::map<ustring, std::string> base_lists_;
+  // What a failed save had kept in the working file when this viewer took it over at its load.
+  std::map<ustring, std::string> adopted_lists_;
+  // Lists of another viewer's failed save that this save merged in: dropped from the working
+  // file once the archive holds them.
+  bool kept_lists_merged_ = false;
+  platform::file_lock model_lock_;  // held on the model file while the model is loaded
 };

@@ -21,6 +21,7 @@
 #include "kq_core/helpers.h"
 #include "kq_core/kq_core.h"
 #include "kq_core/list_file.h"
+#include "kq_core/list_merge.h"
 #include "kq_core/progress.h"
 #include "kq_core/report.h"
 #include "rtl/file_lock.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr int64_t kMaxEntryLength = int64_t{256} << 20;
 
 constexpr char kSaveFolderPrefix[] = ".kq-save-";
+
+// Kept with a failed save's list under this prefix and the entry's name: the list it grew from.
+constexpr char16_t kKeptBase[] = u"base/";
 
 // A folder of our own beside the model, removed with its files when it goes out of scope. While
 // it exists it is locked, so that another instance's save can tell it from one that an
@@ -119,15 +123,22 @@ bool archive_unreadable(const ustring& archive, const ustring& database_entry) {
 }
 
 // Moves the file to a free name beside it: its name and the suffix, then the suffix with "-2"
-// and so on.
-bool set_aside(const ustring& path, const ustring& suffix = u".stale",
-               ustring* moved_to = nullptr) {
-  for (int n = 1; n < 100; ++n) {
-    const ustring aside = path + suffix + (n == 1 ? ustring() : u"-" + platform::int_to_text(n));
-    if (platform::move_file_no_replace(path, aside)) {
-      if (moved_to != nullptr) *moved_to = aside;
+// and so on up to "-99"; when all of these are taken, the suffix with a number no other file
+// beside it carries. The name it got goes to `aside`; false only when the file cannot be moved
+// at all.
+bool set_aside(const ustring& path, const ustring& suffix, ustring* aside = nullptr) {
+  auto moved = [&](const ustring& name) {
+    if (!platform::move_file_no_replace(path, name)) return false;
+    if (aside != nullptr) *aside = name;
+    return true;
+  };
+  for (int n = 1; n < 100; ++n)
+    if (moved(path + suffix + (n == 1 ? ustring() : u"-" + platform::int_to_text(n)))) return true;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (!platform::file_exists(path)) return false;
+    const uint32_t unique = kq::new_generation();
+    if (moved(path + suffix + u"-" + platform::int_to_text(static_cast<int32_t>(unique))))
       return true;
-    }
   }
   return false;
 }
@@ -166,6 +177,10 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
   templates_changed = 0;
   highest_group_id = 0;
   highest_template_id = 0;
+  base_lists_.clear();
+  adopted_lists_.clear();
+  kept_lists_merged_ = false;
+  model_lock_.release();
 
   // Without a model path there is no model: no path is made and nothing is read or written.
   if (model_path.empty() || name.empty()) {
@@ -175,6 +190,9 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
     model_loaded = 0;
     return true;
   }
+  // Other viewers on this model see it in use, so that their saves keep the ids this viewer's
+  // lists and rows use.
+  model_lock_.lock_shared(model_path);
   model_folder = folder;
   db_entry = name + u".sdb";
   archive_path = model_folder + name + u".kqf";
@@ -263,6 +281,7 @@ bool kq_core_t::load_archive_list(const ustring& entry, bool is_groups) {
   const bool ok = is_groups ? dm_gm->load_buffer(data, length) : dm_tm->load_buffer(data, length);
   if (!ok)
     kq::report(api, "trelvane.warning", "trelvane.filecantopen", archive_path, kq::kBoxWarning);
+  if (ok) base_lists_[entry] = std::move(bytes);
   return ok;
 }
 
@@ -284,11 +303,18 @@ bool kq_core_t::extract_database(const ustring& entry) {
     // A file left behind that does not belong to the archive as it stands (the program ended
     // after a save replaced the archive, before it removed the file): its rows are numbered for
     // the old archive. It is set aside, and the archive's database is used.
-    if (set_aside(db_path)) {
-      admin_mode = 1;
+    ustring aside;
+    if (!set_aside(db_path, u".stale", &aside)) {
+      // It cannot be moved: it is left where it is, unused, and the load goes on without a
+      // database rather than with rows numbered for another archive.
+      kq::report(api, "trelvane.warning", "trelvane.filecantopen", db_path, kq::kBoxWarning);
       working_file_left_over_ = false;
-      return kq::extract_entry(archive_path, entry, db_path);
+      return false;
     }
+    kq::report(api, "trelvane.warning", "trelvane.setaside", aside, kq::kBoxWarning);
+    admin_mode = 1;
+    working_file_left_over_ = false;
+    return kq::extract_entry(archive_path, entry, db_path);
   }
   if (exists) return true;
   return kq::extract_entry(archive_path, entry, db_path);
@@ -304,14 +330,32 @@ void kq_core_t::keep_session_lists() {
     const bool ok = is_groups ? dm_gm->save_buffer(entry, buffer, length, true)
                               : dm_tm->save_buffer(entry, buffer, length, true);
     std::unique_ptr<uint8_t[]> owned(buffer);
-    if (ok) lists[entry].assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+    if (!ok) continue;
+    lists[entry].assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+    // What the list grew from, for the merge of a later save with what others saved meanwhile.
+    const auto base = base_lists_.find(entry);
+    if (base != base_lists_.end()) lists[kKeptBase + entry] = base->second;
   }
   if (!lists.empty()) dm_sm->store_session_lists(lists);
+}
+
+void kq_core_t::keep_lists_without_database() {
+  if (!groups_changed && !templates_changed) return;
+  // A working file made from the archive's database (or from empty.sdb when the archive holds
+  // none) belongs to the archive, so the next load uses it, with these lists.
+  if (platform::file_exists(db_path) || !create_database()) return;
+  if (open_database()) close_database(true);
 }
 
 void kq_core_t::adopt_working_file(bool left_over) {
   std::map<ustring, std::string> lists;
   if (!dm_sm->read_session_lists(lists)) lists.clear();
+  adopted_lists_ = lists;
+  // A kept list continues the session that kept it: its merge base is what that session read.
+  for (const ustring& entry : {groups_entry, templates_entry}) {
+    const auto base = lists.find(kKeptBase + entry);
+    if (lists.contains(entry) && base != lists.end()) base_lists_[entry] = base->second;
+  }
   const auto kept_groups = lists.find(groups_entry);
   if (kept_groups != lists.end()) {
     std::vector<group_t> archived;
@@ -457,6 +501,9 @@ bool kq_core_t::compact_database(Tdm_sm& dm) {
   // left out) keeps no template. Otherwise the renumbering, or a later new template or group,
   // would give its dates to another one. A list copied over unread names nothing we know of.
   if (compaction_.groups) dm.delete_rows_outside(*compaction_.groups);
+  if (compaction_.drop_rows_of_others)
+    for (size_t p = 1; p < groups.size(); ++p)
+      dm.delete_rows_of_nonmembers(groups[p].id, groups[p].elements);
   dm.purge_deleted_rows();
   dm.release_detached_rows();
   if (compaction_.templates) dm.unbind_rows_outside(*compaction_.templates);
@@ -552,6 +599,147 @@ bool kq_core_t::write_archive_database() {
   return true;
 }
 
+namespace {
+
+// A list file's groups (without group 0) or templates; none when the text cannot be read.
+std::optional<std::vector<group_t>> read_groups(host_api_t* api, const std::string& bytes) {
+  std::vector<group_t> read{group_t{}};
+  std::map<ustring, std::vector<int32_t>> index;
+  Tdm_gm reader(nullptr, api, &read, &index);
+  if (!reader.load_buffer(reinterpret_cast<const uint8_t*>(bytes.data()),
+                          static_cast<int64_t>(bytes.size())))
+    return std::nullopt;
+  read.erase(read.begin());
+  return read;
+}
+
+std::optional<std::vector<template_t>> read_templates(host_api_t* api, const std::string& bytes) {
+  std::vector<template_t> read;
+  Tdm_tm reader(nullptr, api, &read);
+  if (!reader.load_buffer(reinterpret_cast<const uint8_t*>(bytes.data()),
+                          static_cast<int64_t>(bytes.size())))
+    return std::nullopt;
+  return read;
+}
+
+}  // namespace
+
+void kq_core_t::take_groups(std::vector<group_t> merged) {
+  groups.resize(1);
+  for (group_t& g : merged) groups.push_back(std::move(g));
+  element_groups.clear();
+  for (size_t p = 1; p < groups.size(); ++p)
+    for (const auto& entry : groups[p].elements)
+      element_groups[entry.first].push_back(groups[p].id);
+}
+
+void kq_core_t::merge_with_archive() {
+  kept_lists_merged_ = false;
+  // Lists another viewer's failed save kept in the shared working file (not those this viewer
+  // took over at its load) count as saved by that viewer.
+  std::map<ustring, std::string> kept;
+  // New ids go above every id a list or a row names.
+  int32_t row_grp = 0, row_tpl = 0;
+  if (db_open) {
+    // (A database that cannot be read is reported when the save copies it.)
+    Tdm_sm::quiet_t quiet(*dm_sm);
+    if (!dm_sm->read_session_lists(kept) || kept == adopted_lists_) kept.clear();
+    dm_sm->highest_row_ids(row_grp, row_tpl);
+  }
+  for (const bool is_groups : {true, false}) {
+    const ustring& entry = is_groups ? groups_entry : templates_entry;
+    const auto base = base_lists_.find(entry);
+    std::string now;
+    if (!read_archive_entry(archive_path, entry, now, nullptr)) continue;
+    const auto other = kept.find(entry);
+    const bool moved = base != base_lists_.end() && now != base->second;
+    if (!moved && other == kept.end()) continue;
+    if (is_groups && moved) compaction_.drop_rows_of_others = true;
+    uint8_t& changed = is_groups ? groups_changed : templates_changed;
+    if (!changed && other == kept.end()) {
+      // The archive's list is copied as it is; the rows are checked against its groups.
+      if (is_groups) {
+        auto theirs = read_groups(api, now);
+        if (theirs)
+          take_groups(std::move(*theirs));
+        else
+          compaction_.drop_rows_of_others = false;
+      }
+      continue;
+    }
+    const auto other_base = kept.find(kKeptBase + entry);
+    const std::string& kept_base = other_base != kept.end() ? other_base->second : now;
+    std::vector<kq::id_change_t> renamed;
+    if (is_groups) {
+      auto theirs = read_groups(api, now);
+      if (!theirs) continue;
+      int32_t highest = std::max({highest_group_id, std::min(row_grp, kq::kMaxListId)});
+      if (other != kept.end()) {
+        const auto other_list = read_groups(api, other->second);
+        const auto other_from = read_groups(api, kept_base);
+        if (other_list && other_from) {
+          std::vector<kq::id_change_t> ignored;
+          theirs = kq::merge_groups(*other_from, *theirs, *other_list, highest, ignored);
+          kept_lists_merged_ = true;
+          compaction_.drop_rows_of_others = true;
+        }
+      }
+      std::vector<group_t> mine(groups.begin() + 1, groups.end());
+      const auto from = base != base_lists_.end() ? read_groups(api, base->second) : std::nullopt;
+      // Without a list read whole at the load, the archive's list is what this one grew from.
+      std::vector<group_t> merged = kq::merge_groups(from ? *from : *theirs, *theirs,
+                                                     changed ? mine : *theirs, highest, renamed);
+      // A group both viewers added under one id: this viewer's takes its rows (those of the
+      // elements only it holds) to its new id, in the working file itself, which the archive's
+      // copy is made from.
+      std::optional<Tdm_sm::action_t> action;
+      if (db_open && !renamed.empty()) action.emplace(*dm_sm);
+      for (const auto& [old_id, new_id] : renamed) {
+        const auto m = std::find_if(mine.begin(), mine.end(),
+                                    [&](const group_t& g) { return g.id == old_id; });
+        const auto t = std::find_if(theirs->begin(), theirs->end(),
+                                    [&](const group_t& g) { return g.id == old_id; });
+        std::map<ustring, element_t> own;
+        for (const auto& [guid, element] : m->elements)
+          if (!t->elements.contains(guid)) own.emplace(guid, element);
+        if (db_open) dm_sm->move_group_rows(old_id, new_id, own);
+      }
+      if (action) action->commit();
+      take_groups(std::move(merged));
+      highest_group_id = highest;
+    } else {
+      auto theirs = read_templates(api, now);
+      if (!theirs) continue;
+      int32_t highest = std::max({highest_template_id, std::min(row_tpl, kq::kMaxListId)});
+      if (other != kept.end()) {
+        const auto other_list = read_templates(api, other->second);
+        const auto other_from = read_templates(api, kept_base);
+        if (other_list && other_from) {
+          std::vector<kq::id_change_t> ignored;
+          theirs = kq::merge_templates(*other_from, *theirs, *other_list, highest, ignored);
+          kept_lists_merged_ = true;
+        }
+      }
+      const auto from =
+          base != base_lists_.end() ? read_templates(api, base->second) : std::nullopt;
+      templates = kq::merge_templates(from ? *from : *theirs, *theirs,
+                                      changed ? templates : *theirs, highest, renamed);
+      highest_template_id = highest;
+    }
+    changed = 1;
+    // A failed save keeps the merged list, which grew from the archive's list as it is now.
+    base_lists_[entry] = now;
+  }
+}
+
+bool kq_core_t::stamp_working_file(uint32_t generation) {
+  if (db_open) return dm_sm->set_generation(generation);
+  Tdm_sm other(nullptr, api);
+  const bool ok = other.open_database(db_path) && other.set_generation(generation);
+  other.close_database();
+  return ok;
+}
+
 bool kq_core_t::save_model() {
   if (!model_loaded) return true;
   kq::progress_scope progress(api);
@@ -561,6 +749,8 @@ bool kq_core_t::save_model() {
   // file, its rows keep their numbers (renumbering them would break that instance's session),
   // so this save renumbers nothing either and writes the lists with the ids they hold: the
   // archive and the shared file then use one numbering, whichever instance saves last.
+  // The same holds while another viewer has the model open without the working file: its lists
+  // keep their ids until it saves, and the merge of its save matches entries by id.
   bool shared = false;
   if (db_open) {
     db_lock_.release();
@@ -569,8 +759,15 @@ bool kq_core_t::save_model() {
   } else {
     shared = platform::file_exists(db_path) && !platform::file_lock::unused(db_path);
   }
+  if (model_lock_.held()) {
+    const ustring model_path = host::get_loaded_ifc_path(api);
+    model_lock_.release();
+    shared = shared || !platform::file_lock::unused(model_path);
+  }
   remove_abandoned_save_folders(model_folder);
   private_folder work(model_folder);
+  compaction_ = {};
+  merge_with_archive();
   bool ok = work.ok();
 
   // What the old archive holds that this save cannot rewrite goes over as it is: a list the load
@@ -615,7 +812,6 @@ bool kq_core_t::save_model() {
 
   bool database_carried = false;  // stored without compaction
   if (ok && !database.empty()) {
-    compaction_ = {};
     compaction_.renumber = !shared;
     if (groups_changed) {
       compaction_.groups.emplace();
@@ -668,9 +864,22 @@ bool kq_core_t::save_model() {
       ok = set_aside(archive_path, u".damaged");
     else if (ok && keep_old_archive)
       ok = keep_copy_aside(archive_path, u".damaged");
+    // A working file another instance still works on keeps its numbering, which is the new
+    // archive's: it takes the new archive's generation, so that it is used, not set aside, when
+    // that instance ends without a save. Should the archive stay as it was, so does the file.
+    uint32_t stamped_over = 0;
+    const bool stamp = ok && shared && !database.empty() && !database_carried &&
+                       kq::file_generation(db_path, stamped_over) &&
+                       (db_open || belongs_to_archive(db_path, archive_path, db_entry));
+    if (stamp) ok = stamp_working_file(compaction_.generation);
     ok = ok && platform::replace_file(next, archive_path);
+    if (!ok && stamp) stamp_working_file(stamped_over);
     if (ok && kq::after_archive_replaced != nullptr) kq::after_archive_replaced();
   }
+  // The lists a failed save kept (taken over at the load, or another viewer's merged in now) are
+  // in the archive now.
+  if (ok && db_open) dm_sm->drop_session_lists();
+  if (!ok && !db_open) keep_lists_without_database();
   model_loaded = 0;
   if (ok && database_carried)
     kq::report(api, "trelvane.warning", "trelvane.filecantsave", db_entry, kq::kBoxWarning);

@@ -73,6 +73,7 @@ class ProjectFixture : public ::testing::Test {
     fake.texts["trelvane.info"] = u"Info";
     fake.texts["trelvane.filecantsave"] = u"Cannot save: ";
     fake.texts["trelvane.filecantopen"] = u"Cannot open: ";
+    fake.texts["trelvane.setaside"] = u"Set aside: ";
     fake.texts["trelvane.emptynotexist"] = u"Missing: ";
     fake.texts["trelvane.sqlcantopen"] = u"Cannot open database: ";
     fake.texts["trelvane.sqlerror"] = u"SQL error: ";

@@ -261,6 +261,7 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
 
   std::mt19937 rng;
   held_back_t held_back;
+  bool crashed = false;  // the last session ended right after the archive was replaced
   expect_t exp;
   std::unique_ptr<kq_core_t> core;
   history_t<gm_rec> gm;
@@ -300,10 +301,14 @@ void RandomSessionsTest::start_session() {
       asked = true;
       continue;
     }
+    // A working file left by a crash right after the archive was replaced is set aside, and
+    // named.
+    if (crashed && b.text.starts_with(u"Set aside: ")) continue;
     ADD_FAILURE() << "unexpected box at load: " << narrow(b.title) << " | " << narrow(b.text)
                   << trail();
   }
   fake.boxes.clear();
+  crashed = false;
   for (size_t i = 0; i < exp.templates.size() && i < core->templates.size(); ++i)
     template_ids[exp.templates[i].uid] = core->templates[i].id;
   check_lists();
@@ -342,6 +347,7 @@ void RandomSessionsTest::end_session(bool force_save) {
     }
     kq::after_archive_replaced = nullptr;
     ASSERT_TRUE(reached) << "the save never replaced the archive" << trail();
+    crashed = true;
     exp.saved();
   }
   // The process ends: nothing of the core is used again.
@@ -438,6 +444,9 @@ void RandomSessionsTest::import_session() {
       asked = true;
       continue;
     }
+    // A working file left by a crash right after the archive was replaced is set aside, and
+    // named.
+    if (crashed && b.text.starts_with(u"Set aside: ")) continue;
     if (!worked) ADD_FAILURE() << "unexpected box at import: " << narrow(b.text) << trail();
   }
   fake.boxes.clear();
