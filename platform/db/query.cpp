@@ -294,7 +294,19 @@ result TFDQuery::compile_filter() {
       [this](platform::ustring_view name) { return column_of(name); });
 }
 
+int64_t TFDQuery::view_position(uint32_t row) const {
+  if (!view_positions_valid_) {
+    view_positions_.assign(store_.row_count(), UINT32_MAX);
+    for (size_t i = 0; i < view_.size(); ++i)
+      if (view_[i] < view_positions_.size()) view_positions_[view_[i]] = static_cast<uint32_t>(i);
+    view_positions_valid_ = true;
+  }
+  if (row >= view_positions_.size() || view_positions_[row] == UINT32_MAX) return -1;
+  return view_positions_[row];
+}
+
 void TFDQuery::rebuild_view() {
+  view_positions_valid_ = false;
   view_.clear();
   view_.reserve(store_.row_count());
   const bool filtering = filtered_ && !filter_.empty();
@@ -380,6 +392,8 @@ void TFDQuery::Close() {
   store_.reset(0);
   view_.clear();
   view_.shrink_to_fit();
+  view_positions_valid_ = false;
+  view_positions_.clear();
   pos_ = 0;
   bof_ = eof_ = true;
   display_recno_ = 0;
@@ -527,8 +541,7 @@ TBookmark TFDQuery::GetBookmark() const {
 
 bool TFDQuery::BookmarkValid(const TBookmark& bookmark) const {
   if (!Active() || bookmark.Empty()) return false;
-  if (bookmark.generation == generation_)
-    return std::find(view_.begin(), view_.end(), bookmark.row) != view_.end();
+  if (bookmark.generation == generation_) return view_position(bookmark.row) >= 0;
   if (bookmark.key.empty()) return false;
   const std::vector<int> keys = key_columns();
   if (keys.size() != bookmark.key.size()) return false;
@@ -544,12 +557,18 @@ bool TFDQuery::BookmarkValid(const TBookmark& bookmark) const {
 result TFDQuery::GotoBookmark(const TBookmark& bookmark) {
   if (!Active()) return result::failure({}, kNotOpen);
   if (result r = check_browse_mode(); !r) return r;
+  if (bookmark.generation == generation_) {
+    const int64_t at = view_position(bookmark.row);
+    if (at < 0) return result::failure({}, u"The bookmark is not valid.");
+    set_position(static_cast<size_t>(at));
+    notify_dataset_changed();
+    scrolled();
+    return result::success();
+  }
   const std::vector<int> keys = key_columns();
   for (size_t i = 0; i < view_.size(); ++i) {
     bool match;
-    if (bookmark.generation == generation_) {
-      match = view_[i] == bookmark.row;
-    } else {
+    {
       match = !bookmark.key.empty() && keys.size() == bookmark.key.size();
       for (size_t k = 0; match && k < keys.size(); ++k)
         match = same_value(store_.cell(view_[i], keys[k]), bookmark.key[k]);
@@ -833,6 +852,7 @@ result TFDQuery::write_insert(const platform::ustring& table) {
   const uint32_t row = store_.append_row(edit_);
   const size_t at = std::min(insert_at_, view_.size());
   view_.insert(view_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  view_positions_valid_ = false;
   set_position(at);
   return result::success();
 }

@@ -244,6 +244,12 @@ class TFDQuery : public ui::TComponent, public connection_user {
   uint64_t generation_ = 0;
   change_stamp read_stamp_;     // the connection's stamp taken before the rows were last read
   std::vector<uint32_t> view_;  // store rows in view, in order
+  // The view position of each store row (UINT32_MAX: not in view), built when first asked for
+  // after the view changed.
+  mutable std::vector<uint32_t> view_positions_;
+  mutable bool view_positions_valid_ = false;
+  // The view position of a store row of this generation; -1 when it is not in view.
+  int64_t view_position(uint32_t row) const;
   size_t pos_ = 0;              // index into view_
   bool bof_ = true;
   bool eof_ = true;
