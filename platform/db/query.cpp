@@ -182,6 +182,16 @@ int TFDQuery::column_of(platform::ustring_view name) const {
   return f == nullptr ? -1 : f->Index();
 }
 
+namespace {
+
+bool is_ascii(const unsigned char* bytes, size_t length) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < length; ++i) any |= bytes[i];
+  return any < 0x80;
+}
+
+}  // namespace
+
 result TFDQuery::fetch(row_store& store, std::vector<column_info>& columns) const {
   if (connection_ == nullptr || !connection_->Connected())
     return result::failure(sql_, kNotConnected);
@@ -222,6 +232,17 @@ result TFDQuery::fetch(row_store& store, std::vector<column_info>& columns) cons
         case SQLITE_FLOAT:
           store.add_real(c, sqlite3_column_double(s.get(), c));
           break;
+        case SQLITE_TEXT: {
+          // An ASCII text is widened as it is read, without the library's conversion; any
+          // other text is converted by the library, as a blob is.
+          const unsigned char* bytes = sqlite3_column_text(s.get(), c);
+          const size_t length = static_cast<size_t>(sqlite3_column_bytes(s.get(), c));
+          if (bytes != nullptr && is_ascii(bytes, length)) {
+            store.add_ascii_text(c, bytes, length);
+            break;
+          }
+          [[fallthrough]];
+        }
         default: {
           const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s.get(), c));
           const size_t length = static_cast<size_t>(sqlite3_column_bytes16(s.get(), c)) / 2;

@@ -52,6 +52,13 @@ void row_store::add_text(int column, const char16_t* text, size_t length) {
       {static_cast<uint32_t>(length), static_cast<uint16_t>(column), TValueKind::vkText, offset});
 }
 
+void row_store::add_ascii_text(int column, const unsigned char* bytes, size_t length) {
+  const int64_t offset = static_cast<int64_t>(pool_.size());
+  pool_.insert(pool_.end(), bytes, bytes + length);
+  cells_.push_back(
+      {static_cast<uint32_t>(length), static_cast<uint16_t>(column), TValueKind::vkText, offset});
+}
+
 uint32_t row_store::end_row() {
   rows_.push_back({row_first_, static_cast<uint32_t>(cells_.size()) - row_first_});
   return static_cast<uint32_t>(rows_.size() - 1);

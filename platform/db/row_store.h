@@ -41,6 +41,8 @@ class row_store {
   void add_integer(int column, int64_t v);
   void add_real(int column, double v);
   void add_text(int column, const char16_t* text, size_t length);
+  // A text whose bytes are all ASCII, each byte one code unit.
+  void add_ascii_text(int column, const unsigned char* bytes, size_t length);
   uint32_t end_row();
 
   // Gives back the spare capacity left by appending; for the end of a fetch.
