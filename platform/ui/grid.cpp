@@ -617,6 +617,19 @@ void TCustomGrid::DrawCell(TCanvas& canvas, int col, int row, const TRect& rect,
                     editor_here ? editor_text_ : GetEditText(col, row));
   }
   if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+  // The in-place editor lies over the current cell while it runs: a framed box with the text
+  // typed so far and the caret after it.
+  if (editing_ && (state & gdFocused)) {
+    canvas.Font = Font;
+    canvas.Brush = TBrush{clWindow, TBrushStyle::bsSolid};
+    canvas.Pen = TPen{clHighlight, 1, TPenStyle::psSolid};
+    canvas.Rectangle(rect);
+    canvas.TextRect(rect, rect.left + 2, rect.top + 2, editor_text_);
+    const int caret = std::min(rect.left + 2 + canvas.TextWidth(editor_text_), rect.right - 2);
+    canvas.Pen = TPen{clWindowText, 1, TPenStyle::psSolid};
+    canvas.MoveTo(caret, rect.top + 2);
+    canvas.LineTo(caret, rect.bottom - 2);
+  }
 }
 
 void TCustomGrid::StateText(std::u16string& out) {

@@ -1,5 +1,7 @@
 #include "ui/lists.h"
 
+#include <cstdlib>
+
 #include "rtl/ustring.h"
 #include "ui/stdctrls.h"
 
@@ -139,9 +141,14 @@ void TDateTimePicker::Paint(TCanvas& canvas) {
   canvas.FillRect(ClientRect());
   draw_frame(canvas, ClientRect(), true);
   const std::u16string text = DateText();
-  const int h = canvas.TextHeight(text);
-  canvas.DrawText({3, (Height() - h) / 2, Width() - 18, Height()}, text, TTextAlign::left);
+  // The date lies left of the button, whole: a narrow picker draws it smaller rather than
+  // letting the button cover its last digits.
   const TRect button{Width() - 17, 1, Width() - 1, Height() - 1};
+  const int room = button.left - 1 - 3;
+  while (canvas.TextWidth(text) > room && std::abs(canvas.Font.Height) > 6)
+    canvas.Font.Height += canvas.Font.Height < 0 ? 1 : -1;
+  const int h = canvas.TextHeight(text);
+  canvas.DrawText({3, (Height() - h) / 2, button.left - 1, Height()}, text, TTextAlign::left);
   canvas.Brush.Color = clBtnFace;
   canvas.FillRect(button);
   draw_frame(canvas, button, false);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,37 @@ TEST_F(GridTest, TheInPlaceEditorStartsWithTheFirstKeyAndEndsByEnterEscOrAMove) 
   winsys::SetFocus(form->Handle());
   EXPECT_FALSE(grid->EditorMode());
   EXPECT_EQ(grid->Cells(1, 2), u"z");
+}
+
+// While a name is typed the user sees the editor over the cell, above whatever the cell's
+// handler drew: a framed box with the text so far.
+TEST_F(GridTest, TheInPlaceEditorIsDrawnOverTheCellWhileTyping) {
+  grid->Options |= goEditing;
+  grid->OnDrawCell = [&](TObject*, int, int, TRect rect, TGridDrawState) {
+    grid->Canvas().Brush.Color = 0x0000FF;
+    grid->Canvas().FillRect(rect);
+  };
+  const winsys::HWND sg = path(u"sg");
+  winsys::Click(sg, winsys::mouse_button::left, grid->CellRect(2, 3).left + 5,
+                grid->CellRect(2, 3).top + 5);
+  winsys::TypeText(sg, u"ab");
+  ASSERT_TRUE(grid->EditorMode());
+  const TRect cell = grid->CellRect(2, 3);
+  const auto& ops = grid->Canvas().Ops();
+  const auto frame = std::find_if(ops.begin(), ops.end(), [&](const canvas_op& op) {
+    return op.kind == canvas_op_kind::rectangle && op.rect == cell;
+  });
+  ASSERT_NE(frame, ops.end());
+  EXPECT_EQ(frame->brush.Color, clWindow);
+  EXPECT_EQ(frame->pen.Color, clHighlight);
+  const auto text = std::find_if(frame, ops.end(),
+                                 [](const canvas_op& op) { return op.kind == canvas_op_kind::text; });
+  ASSERT_NE(text, ops.end());
+  EXPECT_EQ(text->text, u"ab");
+  // Nothing paints over the editor afterwards.
+  EXPECT_TRUE(std::none_of(text, ops.end(), [&](const canvas_op& op) {
+    return op.kind == canvas_op_kind::fill_rect && op.rect == cell;
+  }));
 }
 
 TEST_F(GridTest, FixedCellClicksAreReportedOnTheButtonUp) {

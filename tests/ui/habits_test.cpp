@@ -244,6 +244,23 @@ TEST(UiHabitsTest, EventsFireForTheUserAndNotForCode) {
   }
 }
 
+// The date of a picker as narrow as a status manager's date column lies whole left of its
+// drop-down button (17 pixels at the right), never under it.
+TEST(UiHabitsTest, ANarrowDatePickerShowsTheWholeDateLeftOfItsButton) {
+  harness h;
+  h.picker->SetBounds(0, 40, 80, 18);
+  ASSERT_EQ(winsys::PickDate(h.at(u"sm_dtp"), 2026, 12, 12), winsys::input_status::ok);
+  h.picker->PaintNow();
+  const canvas_op* text = nullptr;
+  for (const canvas_op& op : h.picker->Canvas().Ops())
+    if (op.kind == canvas_op_kind::text) text = &op;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(narrow(text->text), "2026.12.12");
+  TCanvas measure;
+  measure.Font = text->font;
+  EXPECT_LE(text->rect.left + measure.TextWidth(text->text), 80 - 17 - 1);
+}
+
 TEST(UiHabitsTest, ClampsOfCounts) {
   harness h;
   // A row count at or below the fixed rows lowers them; the current row follows.
