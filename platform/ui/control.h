@@ -286,6 +286,9 @@ class TWinControl : public TControl {
   virtual void DoExit();
   // Whether a left button-down focuses the control first.
   virtual bool FocusOnClick() const { return false; }
+  // Whether the control takes Tab itself (a grid that moves between its cells with it); else
+  // Tab and Shift+Tab move the focus through the form's tab order.
+  virtual bool WantTabs() const { return false; }
 
  private:
   friend class TControl;

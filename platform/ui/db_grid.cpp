@@ -320,6 +320,28 @@ void TDBGrid::end_edit(bool write) {
   f->SetAsString(editor_text_);
 }
 
+void TDBGrid::extend_selection(int direction) {
+  // As the class library's grid: the first shifted move marks the row it leaves as the anchor;
+  // a move away from the anchor marks the row it reaches, a move back towards it unmarks the row
+  // it leaves.
+  db::TFDQuery* ds = DataSet();
+  const int here = ds->RecNo();
+  bool mark_after = false;
+  if (!selecting_ || selected_rows_.Count() == 0) {
+    anchor_recno_ = here;
+    selected_rows_.SetCurrentRowSelected(true);
+    selecting_ = true;
+    mark_after = true;
+  } else {
+    const int side = here < anchor_recno_ ? -1 : here > anchor_recno_ ? 1 : 0;
+    mark_after = side != -direction;
+    if (!mark_after) selected_rows_.SetCurrentRowSelected(false);
+  }
+  move_to_record(here + direction);
+  if (mark_after) selected_rows_.SetCurrentRowSelected(true);
+  Invalidate();
+}
+
 void TDBGrid::move_to_record(int recno) {
   db::TFDQuery* ds = DataSet();
   if (ds == nullptr || !ds->Active() || ds->IsEmpty()) return;
@@ -339,6 +361,7 @@ void TDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == TMouseButton::mbLeft && !Focused()) SetFocus();
   down_column_ = -2;
   down_recno_ = 0;
+  selecting_ = false;
   if (button == TMouseButton::mbLeft) {
     int column = -1, recno = 0;
     MouseToCell(x, y, column, recno);
@@ -386,10 +409,14 @@ void TDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
         ds->Cancel();
       break;
     case VK_UP:
-      if (rows) move_to_record(ds->RecNo() - 1);
-      break;
     case VK_DOWN:
-      if (rows) move_to_record(ds->RecNo() + 1);
+      if (!rows) break;
+      if ((Options & dgMultiSelect) && (shift & ssShift))
+        extend_selection(key == VK_UP ? -1 : 1);
+      else {
+        selecting_ = false;
+        move_to_record(ds->RecNo() + (key == VK_UP ? -1 : 1));
+      }
       break;
     case VK_PRIOR:
       if (rows) move_to_record(ds->RecNo() - std::max(rows_fit() - 1, 1));

@@ -187,6 +187,7 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   void BoundsChanged() override;
   void DoExit() override;
   bool FocusOnClick() const override { return true; }
+  bool WantTabs() const override { return (Options & dgTabs) != 0; }
 
  private:
   friend class TColumn;
@@ -204,6 +205,8 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   bool column_writable(int index) const;
   void end_edit(bool write);
   void move_to_record(int recno);
+  // Shift with Up or Down in a multi-selecting grid: extends or shrinks the marks.
+  void extend_selection(int direction);
   int next_visible(int from, int step) const;
   int column_left(int index) const;  // -1 when hidden
   void draw_cell(TCanvas& canvas, int index, int recno, const TRect& rect, bool current_row);
@@ -219,6 +222,8 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   int down_recno_ = 0;
   int cells_drawn_ = 0;
   bool updating_bars_ = false;
+  bool selecting_ = false;  // shifted moves are extending the marks from anchor_recno_
+  int anchor_recno_ = 0;
 };
 
 }  // namespace ui

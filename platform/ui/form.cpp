@@ -1,6 +1,8 @@
 #include "ui/form.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "rtl/ustring.h"
 #include "ui/actions.h"
@@ -24,6 +26,43 @@ void TForm::Show() {
     placed_ = true;
     apply_position();
   }
+  // A form shown takes the keyboard: its first tab stop, unless OnShow focused a control of it.
+  if (ActiveControl() == nullptr) SelectFirst();
+}
+
+std::vector<TWinControl*> TForm::TabOrderList() const {
+  std::vector<TWinControl*> out;
+  std::function<void(const TWinControl*)> visit = [&](const TWinControl* parent) {
+    std::vector<TWinControl*> children;
+    for (TControl* c : parent->Controls())
+      if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible()) children.push_back(w);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* w : children) {
+      if (w->TabStop && w->CanFocus()) out.push_back(w);
+      visit(w);
+    }
+  };
+  visit(this);
+  return out;
+}
+
+void TForm::SelectNext(TWinControl* current, bool forward) {
+  const std::vector<TWinControl*> stops = TabOrderList();
+  if (stops.empty()) return;
+  const auto it = std::find(stops.begin(), stops.end(), current);
+  size_t next = 0;
+  if (it == stops.end()) {
+    next = forward ? 0 : stops.size() - 1;
+  } else {
+    const size_t at = static_cast<size_t>(it - stops.begin());
+    next = forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size();
+  }
+  stops[next]->SetFocus();
+}
+
+void TForm::SelectFirst() {
+  SelectNext(nullptr, true);
 }
 
 void TForm::apply_position() {
@@ -67,6 +106,14 @@ void TForm::Close() {
 }
 
 TModalResult TForm::ShowModal() {
+  // The control that had the focus gets it back when the modal form closes.
+  const winsys::HWND had_focus = winsys::GetFocus();
+  struct restore_t {
+    winsys::HWND window;
+    ~restore_t() {
+      if (window != nullptr && winsys::IsWindow(window)) winsys::SetFocus(window);
+    }
+  } restore{had_focus};
   ModalResult = mrNone;
   modal_ = true;
   Show();

@@ -57,6 +57,14 @@ class TForm : public TWinControl {
   // Limits of the size the user may give the form; 0 is no limit.
   TSizeConstraints Constraints;
   TWinControl* ActiveControl() const;
+  // The controls a Tab visits, in tab order: depth first, each parent's children by TabOrder
+  // (then by their order as children); only tab stops that can take the focus.
+  std::vector<TWinControl*> TabOrderList() const;
+  // Moves the focus to the next (or previous) tab stop after `current`, wrapping around; the
+  // first (last) one when `current` is none of them.
+  void SelectNext(TWinControl* current, bool forward);
+  // Focuses the first tab stop.
+  void SelectFirst();
   // Runs the enabled action with this shortcut from the action lists the form owns (frames'
   // lists included); true when one ran. Keys pass here before the focused control sees them.
   bool IsShortCut(uint16_t key, TShiftState shift);

@@ -164,6 +164,7 @@ class TCustomGrid : public TWinControl {
   void Paint(TCanvas& canvas) override;
   void DoExit() override;
   bool FocusOnClick() const override { return true; }
+  bool WantTabs() const override { return (Options & goTabs) != 0; }
   void BoundsChanged() override;
 
   // The cell's default drawing, then OnDrawCell.

@@ -1,5 +1,6 @@
 #include "ui/lists.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "rtl/ustring.h"
@@ -46,8 +47,71 @@ void TComboBox::SetText(std::u16string text) {
   Invalidate();
 }
 
+void TComboBox::SetDroppedDown(bool dropped) {
+  if (dropped_ == dropped) return;
+  dropped_ = dropped;
+  Invalidate();
+}
+
+void TComboBox::Click() {
+  SetDroppedDown(!dropped_);
+  TWinControl::Click();
+}
+
+void TComboBox::DoExit() {
+  SetDroppedDown(false);
+  TWinControl::DoExit();
+}
+
+void TComboBox::KeyDown(uint16_t& key, TShiftState shift) {
+  TWinControl::KeyDown(key, shift);
+  if (key == 0) return;
+  const int last = static_cast<int>(items_.size()) - 1;
+  int to = item_index_;
+  switch (key) {
+    case winsys::VK_UP:
+      to = std::max(item_index_ - 1, 0);
+      break;
+    case winsys::VK_DOWN:
+      to = std::min(item_index_ + 1, last);
+      break;
+    case winsys::VK_HOME:
+      to = 0;
+      break;
+    case winsys::VK_END:
+      to = last;
+      break;
+    case winsys::VK_RETURN:
+    case winsys::VK_ESCAPE:
+      SetDroppedDown(false);
+      return;
+    default:
+      return;
+  }
+  key = 0;
+  if (last >= 0 && to != item_index_) ChooseItem(to);
+}
+
+void TComboBox::KeyPress(char16_t& key) {
+  TWinControl::KeyPress(key);
+  if (key < 0x20 || items_.empty()) return;
+  const auto fold = [](char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+  };
+  const int n = static_cast<int>(items_.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = (std::max(item_index_, -1) + k + n) % n;
+    if (!items_[i].empty() && fold(items_[i][0]) == fold(key)) {
+      if (i != item_index_) ChooseItem(i);
+      break;
+    }
+  }
+  key = 0;
+}
+
 bool TComboBox::ChooseItem(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return false;
+  SetDroppedDown(false);
   SetItemIndex(index);
   if (OnSelect) OnSelect(this);
   if (OnChange) OnChange(this);
@@ -56,6 +120,7 @@ bool TComboBox::ChooseItem(int index) {
 
 void TComboBox::StateText(std::u16string& out) {
   out += u"text: " + text_ + u"\nitem index: " + int_to_text(item_index_) + u"\n";
+  if (dropped_) out += u"dropped down: 1\n";
   for (size_t i = 0; i < items_.size(); ++i)
     out += u"item " + int_to_text(static_cast<int64_t>(i)) + u": " + items_[i] + u"\n";
   TWinControl::StateText(out);

@@ -41,17 +41,30 @@ class TComboBox : public TWinControl {
   bool ChooseItem(int index);
   void StateText(std::u16string& out) override;
 
+  // The list dropped below the box: a click on the box drops it or closes it; choosing an item,
+  // Enter, Esc and the focus leaving close it.
+  bool DroppedDown() const { return dropped_; }
+  void SetDroppedDown(bool dropped);
+  // Keys as the class library's list box: Up, Down, Home and End choose the item above, below,
+  // first and last; a typed letter the next item starting with it (after the current one,
+  // wrapping around). Each choice fires OnSelect and OnChange.
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void KeyPress(char16_t& key) override;
+  void Click() override;
+
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
   std::u16string ClassName() const override { return u"TComboBox"; }
   void Paint(TCanvas& canvas) override;
   bool FocusOnClick() const override { return true; }
+  void DoExit() override;
 
  private:
   std::vector<std::u16string> items_;
   int item_index_ = -1;
   std::u16string text_;
+  bool dropped_ = false;
 };
 
 struct TCalColors {

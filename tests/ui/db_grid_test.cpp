@@ -192,4 +192,33 @@ TEST_F(DBGridTest, TheVerticalBarShowsWhileTheRecordsDoNotFit) {
   EXPECT_EQ(grid->ClientWidth(), 300 - kScrollBarSize);
 }
 
+// Shift with Up or Down extends the marks from the row the first shifted move left, and a move
+// back towards it takes them away again, as the class library's grid does.
+TEST_F(DBGridTest, ShiftWithUpAndDownExtendsTheMarks) {
+  open(10);
+  const winsys::HWND dbg = path(u"dbg");
+  const TRect cell = grid->CellRect(1, 2);
+  winsys::Click(dbg, winsys::mouse_button::left, cell.left + 3, cell.top + 3);
+  const auto marked = [&] {
+    std::vector<int> ids;
+    const int here = query->RecNo();
+    for (int i = 0; i < grid->SelectedRows().Count(); ++i) {
+      EXPECT_TRUE(query->GotoBookmark(grid->SelectedRows().Items(i)).ok);
+      ids.push_back(query->FieldByName(u"id").AsInteger());
+    }
+    query->SetRecNo(here);
+    return ids;
+  };
+  winsys::Key(dbg, winsys::VK_DOWN, winsys::MK_SHIFT);
+  winsys::Key(dbg, winsys::VK_DOWN, winsys::MK_SHIFT);
+  EXPECT_EQ(marked(), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(query->RecNo(), 4);
+  winsys::Key(dbg, winsys::VK_UP, winsys::MK_SHIFT);
+  EXPECT_EQ(marked(), (std::vector<int>{2, 3}));
+  winsys::Key(dbg, winsys::VK_UP, winsys::MK_SHIFT);
+  winsys::Key(dbg, winsys::VK_UP, winsys::MK_SHIFT);
+  EXPECT_EQ(marked(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(query->RecNo(), 1);
+}
+
 }  // namespace

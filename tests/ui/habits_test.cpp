@@ -10,10 +10,12 @@
 #include "ui/actions.h"
 #include "ui/buttons.h"
 #include "ui/extctrls.h"
+#include "ui/form.h"
 #include "ui/grid.h"
 #include "ui/lists.h"
 #include "ui/stdctrls.h"
 #include "ui_fixture.h"
+#include "winsys/input.h"
 
 namespace {
 
@@ -120,6 +122,8 @@ struct harness {
     button->OnClick = [this](TObject*) { log.push_back("button.click"); };
 
     form->Show();
+    // The first show focused the first tab stop; the cases start with the form itself focused.
+    winsys::SetFocus(form->Handle());
     log.clear();
   }
   ~harness() {
@@ -259,6 +263,69 @@ TEST(UiHabitsTest, ANarrowDatePickerShowsTheWholeDateLeftOfItsButton) {
   TCanvas measure;
   measure.Font = text->font;
   EXPECT_LE(text->rect.left + measure.TextWidth(text->text), 80 - 17 - 1);
+}
+
+// The keyboard as the class library's controls take it: a shown form focuses its first tab
+// stop, Tab and Shift+Tab go round the tab stops (a Tab is never typed into an edit), combos
+// answer Up, Down, Home, End and a typed letter, and a click drops their list.
+TEST(UiHabitsTest, TheKeyboardGoesRoundTheTabStopsAndChoosesInCombos) {
+  harness h;
+  h.form->Hide();
+  h.form->Show();
+  EXPECT_EQ(winsys::GetFocus(), h.at(u"e_name"));
+  const auto focus_name = [] { return narrow(winsys::GetWindowName(winsys::GetFocus())); };
+  std::vector<std::string> order;
+  for (int i = 0; i < 6; ++i) {
+    winsys::Key(winsys::GetFocus(), winsys::VK_TAB);
+    order.push_back(focus_name());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"cb_grp", "sm_dtp", "sg", "b_ok", "e_name", "cb_grp"}));
+  winsys::Key(winsys::GetFocus(), winsys::VK_TAB, winsys::MK_SHIFT);
+  EXPECT_EQ(focus_name(), "e_name");
+  EXPECT_EQ(narrow(h.edit->Text()), "");
+
+  const winsys::HWND combo = h.at(u"cb_grp");
+  winsys::Focus(combo);
+  h.log.clear();
+  for (int key : {winsys::VK_DOWN, winsys::VK_DOWN, winsys::VK_DOWN, winsys::VK_UP, winsys::VK_END,
+                  winsys::VK_HOME})
+    winsys::Key(combo, key);
+  winsys::TypeText(combo, u"2");
+  EXPECT_EQ(h.log, (std::vector<std::string>{"combo.change 0", "combo.change 1", "combo.change 0",
+                                             "combo.change 1", "combo.change 0",
+                                             "combo.change 1"}));
+  winsys::Click(combo);
+  EXPECT_TRUE(h.combo->DroppedDown());
+  winsys::Key(combo, winsys::VK_UP);
+  EXPECT_EQ(h.combo->ItemIndex(), 0);
+  winsys::Key(combo, winsys::VK_RETURN);
+  EXPECT_FALSE(h.combo->DroppedDown());
+}
+
+// A modal form takes the focus while it runs and gives it back to the control that had it.
+TEST(UiHabitsTest, TheFocusReturnsToItsControlWhenAModalFormCloses) {
+  harness h;
+  winsys::Focus(h.at(u"cb_grp"));
+  auto* dialog = new TForm(h.form);
+  dialog->SetName(u"frm_dlg");
+  dialog->SetBounds(0, 0, 200, 100);
+  auto* ok = new TButton(dialog);
+  ok->SetName(u"b_ok");
+  ok->SetParent(dialog);
+  ok->SetBounds(10, 10, 80, 25);
+  ok->ModalResult = mrOk;
+  winsys::HWND focus_inside = nullptr;
+  winsys::modal_step look;
+  look.input = [&] {
+    focus_inside = winsys::GetFocus();
+    return winsys::input_status::ok;
+  };
+  winsys::modal_step click;
+  click.input = [] { return winsys::Click(FindWindowByPath(u"frm_dlg/b_ok")); };
+  winsys::QueueModalInput({look, click});
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(focus_inside, ok->Handle());
+  EXPECT_EQ(winsys::GetFocus(), h.at(u"cb_grp"));
 }
 
 TEST(UiHabitsTest, ClampsOfCounts) {
