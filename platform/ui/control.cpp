@@ -657,8 +657,10 @@ winsys::LRESULT TWinControl::WndProc(winsys::UINT message, winsys::WPARAM wparam
       // An action's shortcut goes first, as the class library's form does.
       if ((shift & (ssCtrl | ssAlt)) != 0 || (key >= winsys::VK_F1 && key <= winsys::VK_F12))
         if (TForm* form = ParentForm(); form != nullptr && form->IsShortCut(key, shift)) return 0;
-      // Tab is the form's, unless the control takes it (the class library's dialog keys).
-      if (key == winsys::VK_TAB && (shift & (ssCtrl | ssAlt)) == 0 && !WantTabs()) {
+      // Tab is the form's, unless the control takes it (the class library's dialog keys);
+      // Ctrl+Tab leaves even a control that takes Tab.
+      if (key == winsys::VK_TAB && (shift & ssAlt) == 0 &&
+          ((shift & ssCtrl) != 0 || !WantTabs())) {
         if (TForm* form = ParentForm()) form->SelectNext(this, (shift & ssShift) == 0);
         return 0;
       }

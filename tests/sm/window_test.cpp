@@ -3,6 +3,8 @@
 // widgets' state, the statements run and the recorded drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,27 @@ TEST_F(SmWindowTest, FirstShowSizesPlacesAndCaptionsTheWindowAndFillsTheLists) {
   EXPECT_EQ(frm->Left(), 10);
   EXPECT_EQ(frm->Width(), 700);
   EXPECT_EQ(g_closed, 1);
+}
+
+// From the keyboard: the first show focuses the group list, the arrows choose a group and Tab
+// goes on into the grids.
+TEST_F(SmWindowTest, TheKeyboardReachesTheListsAndTheGrids) {
+  frm->Show();
+  ASSERT_EQ(winsys::GetFocus(), frm->cb_grp->Handle());
+  ASSERT_EQ(winsys::Key(frm->cb_grp->Handle(), winsys::VK_DOWN), winsys::input_status::ok);
+  EXPECT_EQ(frm->cb_grp->ItemIndex(), 0);
+  EXPECT_TRUE(frm->sb_main->Visible());
+  // Tab from the list into the header and the data grid, which takes Tab for its own columns;
+  // Ctrl+Tab leaves it for the list again.
+  std::vector<std::string> visited;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(winsys::Key(winsys::GetFocus(), winsys::VK_TAB), winsys::input_status::ok);
+    visited.push_back(n(winsys::GetWindowName(winsys::GetFocus())));
+  }
+  ASSERT_EQ(winsys::Key(winsys::GetFocus(), winsys::VK_TAB, winsys::MK_CONTROL),
+            winsys::input_status::ok);
+  visited.push_back(n(winsys::GetWindowName(winsys::GetFocus())));
+  EXPECT_EQ(visited, (std::vector<std::string>{"sm_sg", "sm_dbg", "sm_dbg", "cb_grp"}));
 }
 
 TEST_F(SmWindowTest, ChoosingAGroupCreatesOpensAndCountsItsRows) {
