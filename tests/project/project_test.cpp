@@ -233,7 +233,8 @@ TEST_F(ModelLoadTest, EditedListsThatWereNotReadWholeTakeNoOldRows) {
   EXPECT_EQ(core.groups.back().id, 6);
   EXPECT_EQ(core.templates.back().id, 8);
   core.add_status(0, status_t{255, u"S"});
-  core.add_element(1, core.groups[0].elements.at(u"g-wall"));
+  const element_t wall = core.groups[0].elements.at(u"g-wall");  // group 0 gives it up
+  core.add_element(1, wall);
 
   ASSERT_TRUE(core.save_model());
   core.close_database();
