@@ -245,9 +245,26 @@ class WindowsRandomTest : public WindowsFixture {
       return "templates redo";
     }
     if (!s.Visible()) {
-      // Nothing open that this step could act on: the status manager, or another window.
-      if (enabled(state().sm_btn)) toolbar(state().sm_btn);
-      else if (enabled(state().gm_btn)) toolbar(state().gm_btn);
+      // Nothing open that this step could act on: the status manager, or else a window closed
+      // that keeps it from opening.
+      if (enabled(state().sm_btn)) {
+        toolbar(state().sm_btn);
+      } else if (core->template_count() == 0 && (tm().Visible() || enabled(state().tm_btn))) {
+        // The status manager needs a template: one comes back, or a new one.
+        if (!tm().Visible()) toolbar(state().tm_btn);
+        press(tm(), tm().tm_undo->Enabled() ? tm().tm_undo : tm().tm_add);
+        posts_ = true;
+      } else if (core->group_count() < 2 && (gm().Visible() || enabled(state().gm_btn))) {
+        if (!gm().Visible()) toolbar(state().gm_btn);
+        press(gm(), gm().gm_undo->Enabled() ? gm().gm_undo : gm().gm_add);
+        posts_ = true;
+      } else if (tm().Visible()) {
+        winsys::CloseBox(tm().Handle());
+      } else if (gm().Visible()) {
+        winsys::CloseBox(gm().Handle());
+      } else if (enabled(state().gm_btn)) {
+        toolbar(state().gm_btn);
+      }
       return "open a window";
     }
     if (what < 28) {
@@ -265,25 +282,43 @@ class WindowsRandomTest : public WindowsFixture {
       return "choose template " + std::to_string(item);
     }
     db::TFDQuery* q = core->get_status_query();
-    if (what < 45) {
+    // No rows with status columns to act on: a group is chosen, and a template for its rows.
+    const int items = static_cast<int>(s.cb_grp->Items().size());
+    if (what >= 30 && s.shown_group_id() == 0 && items > 0) {
+      const int item = below(items);
+      winsys::ChooseItem(s.cb_grp->Handle(), item);
+      posts_ = true;
+      return "choose group " + std::to_string(item);
+    }
+    if (what >= 30 && s.shown_template_id() == 0 && s.cb_tpl->Enabled() &&
+        !s.cb_tpl->Items().empty()) {
+      const int item = below(static_cast<int>(s.cb_tpl->Items().size()));
+      winsys::ChooseItem(s.cb_tpl->Handle(), item);
+      posts_ = true;
+      return "choose template " + std::to_string(item);
+    }
+    // A click on a data cell: any column, or only date columns.
+    const auto click_cell = [&](bool date_only) {
       const int rows = q->Active() ? q->RecordCount() : 0;
       const int columns = grid.Columns().Count();
-      if (rows == 0 || columns == 0) return "no cell";
+      if (rows == 0 || columns < (date_only ? 2 : 1)) return std::string("no cell");
       grid.PaintNow();
       const int recno = grid.TopRecNo() + below(std::min(rows, grid.VisibleRowCount()));
-      const int column = below(columns);
+      const int column = date_only ? 1 + 4 * below((columns - 1 + 3) / 4) : below(columns);
       const ui::TRect r = grid.CellRect(column, recno);
       if (!r.Empty())
         winsys::Click(grid.Handle(), winsys::mouse_button::left, r.left + 3, r.top + 3);
       grid.PaintNow();
       return "cell " + std::to_string(column) + "," + std::to_string(recno);
-    }
+    };
+    if (what < 45) return click_cell(false);
     if (what < 55) {
       const std::string w = word();
       winsys::TypeText(grid.Handle(), platform::from_utf8(w));
       return "type " + w;
     }
     if (what < 62) {
+      if (!s.sm_dtp->Visible()) click_cell(true);
       if (!s.sm_dtp->Visible()) return "no picker";
       const int m = 1 + below(12), d = 1 + below(28);
       winsys::PickDate(s.sm_dtp->Handle(), 2024, m, d);
@@ -366,6 +401,12 @@ class WindowsRandomTest : public WindowsFixture {
       if (HasFailure()) break;
     }
     close_and_check("end");
+    if (std::getenv("KQ_RANDOM_WINDOWS_DEBUG") != nullptr) {
+      std::map<std::string, int> kinds;
+      for (const std::string& l : log) kinds[l.substr(0, l.find_first_of(" 0123456789"))]++;
+      for (const auto& [k, n] : kinds) std::printf("%s=%d ", k.c_str(), n);
+      std::printf("\n");
+    }
     if (HasFailure()) {
       std::string tail;
       for (size_t i = log.size() > 40 ? log.size() - 40 : 0; i < log.size(); ++i)
