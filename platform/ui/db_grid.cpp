@@ -95,22 +95,56 @@ void TBookmarkList::SetCurrentRowSelected(bool selected) {
   if (ds == nullptr || !ds->Active() || ds->IsEmpty()) return;
   const db::TBookmark b = ds->GetBookmark();
   auto same = [&](const db::TBookmark& m) { return same_record(m, b); };
-  const bool has = std::any_of(marks_.begin(), marks_.end(), same);
+  const bool has = has_mark(b);
   if (selected && !has) {
     // The list stays in row order: the mark goes after those of lower or equal rows.
     const auto at = std::upper_bound(
         marks_.begin(), marks_.end(), b.row,
         [](uint32_t row, const db::TBookmark& m) { return row < m.row; });
     marks_.insert(at, b);
+    index_mark(b);
   } else if (!selected && has) {
     marks_.erase(std::remove_if(marks_.begin(), marks_.end(), same), marks_.end());
+    reindex();
   }
   grid_.Invalidate();
+}
+
+namespace {
+
+bool one_integer(const std::vector<db::TValue>& key) {
+  return key.size() == 1 && key[0].Kind() == db::TValueKind::vkInteger;
+}
+
+}  // namespace
+
+bool TBookmarkList::has_mark(const db::TBookmark& bookmark) const {
+  // With every mark keyed by one integer, a bookmark keyed by one integer names a marked
+  // record exactly when its key is among theirs.
+  if (other_keys_ == 0 && one_integer(bookmark.key))
+    return integer_keys_.count(bookmark.key[0].IntegerValue()) != 0;
+  return std::any_of(marks_.begin(), marks_.end(),
+                     [&](const db::TBookmark& m) { return same_record(m, bookmark); });
+}
+
+void TBookmarkList::index_mark(const db::TBookmark& mark) {
+  if (one_integer(mark.key))
+    integer_keys_.insert(mark.key[0].IntegerValue());
+  else
+    ++other_keys_;
+}
+
+void TBookmarkList::reindex() {
+  integer_keys_.clear();
+  other_keys_ = 0;
+  for (const db::TBookmark& m : marks_) index_mark(m);
 }
 
 void TBookmarkList::Clear() {
   if (marks_.empty()) return;
   marks_.clear();
+  integer_keys_.clear();
+  other_keys_ = 0;
   grid_.Invalidate();
 }
 

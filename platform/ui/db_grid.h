@@ -29,6 +29,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "db/data_source.h"
@@ -110,8 +111,17 @@ class TBookmarkList {
   bool ContainsShown() const;
 
  private:
+  // Whether a mark names the same record as the bookmark, found through the index of marks'
+  // integer keys while every mark has one.
+  bool has_mark(const db::TBookmark& bookmark) const;
+  void index_mark(const db::TBookmark& mark);
+  void reindex();
+
   TDBGrid& grid_;
   std::vector<db::TBookmark> marks_;
+  // The keys of the marks whose key is one integer, and how many marks have another key.
+  std::unordered_multiset<int64_t> integer_keys_;
+  size_t other_keys_ = 0;
 };
 
 using TDrawColumnCellEvent = std::function<void(TObject* sender, TRect rect, int data_col,
