@@ -297,6 +297,9 @@ class kq_core_t : public ui::TObject {
   // lists another viewer's failed save kept in the shared working file, are merged into this
   // viewer's lists (see list_merge.h). Sets what the compaction must do about it.
   void merge_with_archive();
+  // Groups of `mine` that the merge with `theirs` gave new ids take their rows along.
+  void move_rows_of_renamed(const std::vector<std::pair<int32_t, int32_t>>& renamed,
+                            const std::vector<group_t>& mine, const std::vector<group_t>& theirs);
   // Puts merged lists in place of the session's (group 0 stays).
   void take_groups(std::vector<group_t> merged);
   // After a failed save with no database open: the session's changed lists go into a working

@@ -633,6 +633,28 @@ void kq_core_t::take_groups(std::vector<group_t> merged) {
       element_groups[entry.first].push_back(groups[p].id);
 }
 
+void kq_core_t::move_rows_of_renamed(const std::vector<std::pair<int32_t, int32_t>>& renamed,
+                                     const std::vector<group_t>& mine,
+                                     const std::vector<group_t>& theirs) {
+  // A group both viewers added under one id: the one that moved takes its rows (those of the
+  // elements only it holds) to its new id, in the working file itself, which the archive's copy
+  // is made from.
+  if (!db_open || renamed.empty()) return;
+  Tdm_sm::action_t action(*dm_sm);
+  for (const auto& [old_id, new_id] : renamed) {
+    const auto m = std::find_if(mine.begin(), mine.end(),
+                                [&](const group_t& g) { return g.id == old_id; });
+    const auto t = std::find_if(theirs.begin(), theirs.end(),
+                                [&](const group_t& g) { return g.id == old_id; });
+    if (m == mine.end() || t == theirs.end()) continue;
+    std::map<ustring, element_t> own;
+    for (const auto& [guid, element] : m->elements)
+      if (!t->elements.contains(guid)) own.emplace(guid, element);
+    dm_sm->move_group_rows(old_id, new_id, own);
+  }
+  action.commit();
+}
+
 void kq_core_t::merge_with_archive() {
   kept_lists_merged_ = false;
   // Lists another viewer's failed save kept in the shared working file (not those this viewer
@@ -678,33 +700,22 @@ void kq_core_t::merge_with_archive() {
         const auto other_list = read_groups(api, other->second);
         const auto other_from = read_groups(api, kept_base);
         if (other_list && other_from) {
-          std::vector<kq::id_change_t> ignored;
-          theirs = kq::merge_groups(*other_from, *theirs, *other_list, highest, ignored);
+          std::vector<kq::id_change_t> kept_renamed;
+          const std::vector<group_t> archived = *theirs;
+          theirs = kq::merge_groups(*other_from, archived, *other_list, highest, kept_renamed);
+          move_rows_of_renamed(kept_renamed, *other_list, archived);
           kept_lists_merged_ = true;
           compaction_.drop_rows_of_others = true;
         }
       }
       std::vector<group_t> mine(groups.begin() + 1, groups.end());
       const auto from = base != base_lists_.end() ? read_groups(api, base->second) : std::nullopt;
-      // Without a list read whole at the load, the archive's list is what this one grew from.
-      std::vector<group_t> merged = kq::merge_groups(from ? *from : *theirs, *theirs,
-                                                     changed ? mine : *theirs, highest, renamed);
-      // A group both viewers added under one id: this viewer's takes its rows (those of the
-      // elements only it holds) to its new id, in the working file itself, which the archive's
-      // copy is made from.
-      std::optional<Tdm_sm::action_t> action;
-      if (db_open && !renamed.empty()) action.emplace(*dm_sm);
-      for (const auto& [old_id, new_id] : renamed) {
-        const auto m = std::find_if(mine.begin(), mine.end(),
-                                    [&](const group_t& g) { return g.id == old_id; });
-        const auto t = std::find_if(theirs->begin(), theirs->end(),
-                                    [&](const group_t& g) { return g.id == old_id; });
-        std::map<ustring, element_t> own;
-        for (const auto& [guid, element] : m->elements)
-          if (!t->elements.contains(guid)) own.emplace(guid, element);
-        if (db_open) dm_sm->move_group_rows(old_id, new_id, own);
-      }
-      if (action) action->commit();
+      // Without a list read whole at the load, the archive's list is what this one grew from;
+      // an unchanged list is that one.
+      const std::vector<group_t>& grew_from = from ? *from : *theirs;
+      if (!changed) mine = grew_from;
+      std::vector<group_t> merged = kq::merge_groups(grew_from, *theirs, mine, highest, renamed);
+      move_rows_of_renamed(renamed, mine, *theirs);
       take_groups(std::move(merged));
       highest_group_id = highest;
     } else {
@@ -722,8 +733,9 @@ void kq_core_t::merge_with_archive() {
       }
       const auto from =
           base != base_lists_.end() ? read_templates(api, base->second) : std::nullopt;
-      templates = kq::merge_templates(from ? *from : *theirs, *theirs,
-                                      changed ? templates : *theirs, highest, renamed);
+      const std::vector<template_t>& grew_from = from ? *from : *theirs;
+      templates = kq::merge_templates(grew_from, *theirs, changed ? templates : grew_from,
+                                      highest, renamed);
       highest_template_id = highest;
     }
     changed = 1;

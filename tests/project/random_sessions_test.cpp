@@ -6,7 +6,7 @@
 // written into the model do too.
 //
 // CI plays a fixed list of seeds. KQ_RANDOM_SEEDS=N plays seeds 1..N instead, KQ_RANDOM_SEED=S
-// only seed S; KQ_RANDOM_PLAY=all (or some of the names nodb, renamed)
+// only seed S; KQ_RANDOM_PLAY=all (or the name renamed)
 // also plays the step kinds held back below. A failure names the seed, the session and the steps so
 // far.
 #include <gtest/gtest.h>
@@ -38,8 +38,6 @@ const char kToday[] = "2024.05.15";
 
 // Step kinds that meet a fault still open are played only when asked for.
 struct held_back_t {
-  // A failed save in a session that never opened the status database.
-  bool failed_save_without_db = false;
   // A project import from an archive whose file was renamed, so that its database entry is
   // named after another model. Finding that entry reads the ZIP's directory, and the fake
   // host's containers are no ZIP files: the stand-in's tests play this one.
@@ -186,7 +184,6 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
     if (const char* play = std::getenv("KQ_RANDOM_PLAY"); play != nullptr) {
       const std::string kinds = play;
       const bool all = kinds == "all";
-      held_back.failed_save_without_db = all || kinds.find("nodb") != std::string::npos;
       held_back.import_renamed = all || kinds.find("renamed") != std::string::npos;
     }
   }
@@ -318,7 +315,6 @@ void RandomSessionsTest::start_session() {
 
 void RandomSessionsTest::end_session(bool force_save) {
   int kind = force_save ? 0 : pick(10);
-  if (kind < 8 && !db_open() && !held_back.failed_save_without_db) kind = 0;
   if (kind < 6) {
     note("save");
     ASSERT_TRUE(core->save_model()) << trail();

@@ -177,3 +177,131 @@ TEST_F(TwoViewersTest, GroupsBothAddedUnderOneIdStayApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saves and closes while B still works on the shared file; then B ends without a save (its
+// core goes as a killed process's would: no save, no close, no file deleted). The file it leaves
+// carries the archive's generation, so the next load works on it: B's date stays, and nothing is
+// set aside.
+TEST_F(TwoViewersTest, ASecondViewerEndedAfterTheOtherSavedKeepsItsEdits) {
+  ASSERT_TRUE(close(a));
+  ASSERT_TRUE(dir.exists("model/house.sdb")) << "B still works on it";
+  date("g-slab", "2024.05.05");
+  b.~kq_core_t();
+  new (&b) kq_core_t(fake.api());
+
+  fake.boxes.clear();
+  const session_t s = next_session();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Info | Write the statuses? | 68"});
+  EXPECT_FALSE(dir.exists("model/house.sdb.stale"));
+  EXPECT_EQ(s.rows, (std::vector<std::string>{"A g-slab 2024.05.05 2024.06.01",
+                                              "A g-wall 2024.01.10 2024.03.01",
+                                              "B g-door 2024.04.01 ~", "B g-gone ~ ~"}));
+}
+
+// A file that does not belong to the archive is set aside under a free name, and named in a box;
+// with ".stale" to ".stale-99" taken, under a name of its own. It is never used with the newer
+// archive.
+TEST_F(TwoViewersTest, AFileSetAsideIsNamedAndNeverUsed) {
+  a.~kq_core_t();
+  new (&a) kq_core_t(fake.api());
+  b.~kq_core_t();
+  new (&b) kq_core_t(fake.api());
+  dir.write("model/house.sdb.stale", "");
+  for (int n = 2; n < 100; ++n) dir.write("model/house.sdb.stale-" + std::to_string(n), "");
+  kqtest::RawDb(dir.native("model/house.sdb")).exec("PRAGMA user_version = 12345;");
+
+  fake.boxes.clear();
+  const session_t s = next_session();
+  ASSERT_EQ(fake.boxes.size(), 2u);
+  const std::string shown = narrow(fake.boxes[0].text);
+  ASSERT_TRUE(shown.starts_with("Set aside: " + dir.native("model/house.sdb.stale-"))) << shown;
+  const std::string aside = shown.substr(std::string("Set aside: ").size());
+  EXPECT_EQ(kqtest::RawDb(aside).rows("PRAGMA user_version"), std::vector<std::string>{"12345"});
+  EXPECT_EQ(s.rows.size(), 5u) << "the archive's rows";
+}
+
+// A's save fails: its lists stay in the shared working file. B's ordinary close neither deletes
+// that file while it holds them nor drops A's groups: they take part in B's save, whether or not
+// B changed the groups itself.
+TEST_F(TwoViewersTest, AFailedSavesListsTakePartInTheOthersSave) {
+  for (const bool b_edits : {false, true}) {
+    SCOPED_TRACE(b_edits ? "B adds the slab to B" : "B changes no list");
+    if (b_edits) {
+      ::unlink(dir.native("model/house.sdb").c_str());
+      put_house_archive();
+      a.~kq_core_t();
+      new (&a) kq_core_t(fake.api());
+      b.~kq_core_t();
+      new (&b) kq_core_t(fake.api());
+      fake.box_answers = {7, 7};
+      a.load_model(u"");
+      b.load_model(u"");
+    }
+    const int32_t c = a.add_group(u"C");
+    fake.selection = {5};
+    ASSERT_TRUE(a.add_selection(c - 1));
+    ASSERT_TRUE(a.insert_group_rows(a.groups[static_cast<size_t>(c - 1)].id));
+    date("g-roof", "2024.04.04");
+    fake.failing = {"zq_zip_write_buffer"};
+    ASSERT_FALSE(close(a));
+    fake.failing.clear();
+    if (b_edits) {
+      fake.selection = {2};
+      ASSERT_TRUE(b.add_selection(2));
+    }
+    ASSERT_TRUE(close(b));
+    EXPECT_FALSE(dir.exists("model/house.sdb")) << "the archive holds everything";
+
+    const session_t s = next_session();
+    EXPECT_EQ(s.groups,
+              (std::vector<std::string>{"A: g-slab g-wall",
+                                        b_edits ? "B: g-door g-gone g-slab" : "B: g-door g-gone",
+                                        "C: g-roof"}));
+    std::vector<std::string> rows = {"A g-slab 2024.02.01 2024.06.01",
+                                     "A g-wall 2024.01.10 2024.03.01", "B g-door 2024.04.01 ~",
+                                     "B g-gone ~ ~"};
+    if (b_edits) rows.push_back("B g-slab ~ ~");
+    rows.push_back("C g-roof 2024.04.04 ~");
+    EXPECT_EQ(s.rows, rows);
+  }
+}
+
+// The first session of a new project never opens the status manager, and its save fails: its
+// groups and templates are there at the next load, and that session's save writes them.
+TEST_F(TwoViewersTest, AFailedSaveWithoutADatabaseKeepsTheLists) {
+  a.~kq_core_t();
+  new (&a) kq_core_t(fake.api());
+  b.~kq_core_t();
+  new (&b) kq_core_t(fake.api());
+  ::unlink(dir.native("model/house.sdb").c_str());
+  ::unlink(archive_path().c_str());
+  fake.archives.clear();
+  make_database("data/empty.sdb");
+  kq_core_t first(fake.api());
+  first.data_folder = dir.path("data/");
+  first.load_model(u"");
+  ASSERT_EQ(first.db_open, 0);
+  const int32_t g = first.add_group(u"G");
+  fake.selection = {1, 3};
+  ASSERT_TRUE(first.add_selection(g - 1));
+  first.add_template(u"T");
+  first.add_status(0, status_t{255, u"S"});
+  fake.failing = {"zq_zip_write_buffer"};
+  ASSERT_FALSE(close(first));
+  fake.failing.clear();
+
+  kq_core_t second(fake.api());
+  second.data_folder = dir.path("data/");
+  fake.box_answers = {7};
+  second.load_model(u"");
+  EXPECT_EQ(groups_of(second), std::vector<std::string>{"G: g-door g-wall"});
+  EXPECT_EQ(templates_of(second), std::vector<std::string>{"T: S"});
+  ASSERT_TRUE(close(second));
+  const session_t s = next_session();
+  EXPECT_EQ(s.groups, std::vector<std::string>{"G: g-door g-wall"});
+  EXPECT_EQ(s.templates, std::vector<std::string>{"T: S"});
+}
+
+}  // namespace
