@@ -6,7 +6,7 @@
 
 namespace db {
 
-TFDCommand::TFDCommand(ui::TComponent* owner) : ui::TComponent(owner) {}
+TFDCommand::TFDCommand(classes::TComponent* owner) : classes::TComponent(owner) {}
 
 TFDCommand::~TFDCommand() {
   Close();

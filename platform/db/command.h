@@ -6,17 +6,17 @@
 // Thread: one thread. Failures come back as results with the command text and the message.
 #pragma once
 
+#include "classes/component.h"
 #include "db/connection.h"
 #include "db/result.h"
-#include "ui/component.h"
 
 struct sqlite3_stmt;
 
 namespace db {
 
-class TFDCommand : public ui::TComponent, public connection_user {
+class TFDCommand : public classes::TComponent, public connection_user {
  public:
-  explicit TFDCommand(ui::TComponent* owner);
+  explicit TFDCommand(classes::TComponent* owner);
   ~TFDCommand() override;
 
   TFDConnection* Connection() const { return connection_; }

@@ -14,7 +14,7 @@ const platform::ustring kNotConnected = u"The connection is not open.";
 
 }  // namespace
 
-TFDConnection::TFDConnection(ui::TComponent* owner) : ui::TComponent(owner) {}
+TFDConnection::TFDConnection(classes::TComponent* owner) : classes::TComponent(owner) {}
 
 TFDConnection::~TFDConnection() {
   Close();

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "classes/component.h"
 #include "db/result.h"
 #include "rtl/ustring.h"
-#include "ui/component.h"
 
 struct sqlite3;
 
@@ -45,9 +45,9 @@ struct change_stamp {
   }
 };
 
-class TFDConnection : public ui::TComponent {
+class TFDConnection : public classes::TComponent {
  public:
-  explicit TFDConnection(ui::TComponent* owner);
+  explicit TFDConnection(classes::TComponent* owner);
   ~TFDConnection() override;
 
   // The driver's name; only "SQLite" exists here.

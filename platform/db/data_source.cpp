@@ -6,7 +6,7 @@
 
 namespace db {
 
-TDataSource::TDataSource(ui::TComponent* owner) : ui::TComponent(owner) {}
+TDataSource::TDataSource(classes::TComponent* owner) : classes::TComponent(owner) {}
 
 TDataSource::~TDataSource() {
   if (dataset_ != nullptr) dataset_->detach_source(this);

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "classes/component.h"
 #include "db/field.h"
-#include "ui/component.h"
 
 namespace db {
 
@@ -34,11 +34,11 @@ class TDataLink {
   virtual void UpdateData() {}
 };
 
-using TDataChangeEvent = std::function<void(ui::TObject* sender, TField* field)>;
+using TDataChangeEvent = std::function<void(classes::TObject* sender, TField* field)>;
 
-class TDataSource : public ui::TComponent {
+class TDataSource : public classes::TComponent {
  public:
-  explicit TDataSource(ui::TComponent* owner);
+  explicit TDataSource(classes::TComponent* owner);
   ~TDataSource() override;
 
   TFDQuery* DataSet() const { return dataset_; }
@@ -47,7 +47,7 @@ class TDataSource : public ui::TComponent {
   TDataSetState State() const;
 
   TDataChangeEvent OnDataChange;
-  ui::TNotifyEvent OnStateChange;
+  classes::TNotifyEvent OnStateChange;
 
   void AddLink(TDataLink* link);
   void RemoveLink(TDataLink* link);

@@ -125,8 +125,8 @@ result TField::SetValue(TValue v) {
 
 // ---- TFDQuery ----
 
-TFDQuery::TFDQuery(ui::TComponent* owner)
-    : ui::TComponent(owner),
+TFDQuery::TFDQuery(classes::TComponent* owner)
+    : classes::TComponent(owner),
       no_field_(std::make_unique<TField>(this, -1, platform::ustring())),
       cached_(nullptr, &finalize_statement),
       savepoint_(nullptr, &finalize_statement),

@@ -32,12 +32,12 @@
 #include <utility>
 #include <vector>
 
+#include "classes/component.h"
 #include "db/connection.h"
 #include "db/field.h"
 #include "db/filter.h"
 #include "db/result.h"
 #include "db/row_store.h"
-#include "ui/component.h"
 
 struct sqlite3_stmt;
 
@@ -63,9 +63,9 @@ struct TBookmark {
   bool Empty() const { return row == UINT32_MAX; }
 };
 
-class TFDQuery : public ui::TComponent, public connection_user {
+class TFDQuery : public classes::TComponent, public connection_user {
  public:
-  explicit TFDQuery(ui::TComponent* owner);
+  explicit TFDQuery(classes::TComponent* owner);
   ~TFDQuery() override;
 
   TFDConnection* Connection() const { return connection_; }

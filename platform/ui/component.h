@@ -1,46 +1,13 @@
-// The roots of the headless widget layer: TObject (a virtual destructor) and TComponent (a named
-// object that owns the components created with it as owner and frees them when it is freed).
-//
-// Thread: the host's UI thread.
+// The component base (classes/component.h) under the names the widget layer and the windows use.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
+#include "classes/component.h"
 
 namespace ui {
 
-class TObject {
- public:
-  TObject() = default;
-  TObject(const TObject&) = delete;
-  TObject& operator=(const TObject&) = delete;
-  virtual ~TObject() = default;
-};
-
-// An event handler that receives the object that raised the event.
-using TNotifyEvent = std::function<void(TObject* sender)>;
-
-class TComponent : public TObject {
- public:
-  // REQUIRES: owner, when not null, outlives this component unless it frees it.
-  explicit TComponent(TComponent* owner);
-  ~TComponent() override;
-
-  TComponent* Owner() const { return owner_; }
-  const std::u16string& Name() const { return name_; }
-  virtual void SetName(std::u16string name) { name_ = std::move(name); }
-
-  // The components this one owns, in creation order.
-  const std::vector<TComponent*>& Components() const { return components_; }
-  TComponent* FindComponent(std::u16string_view name) const;
-  // Takes the component out of its owner's list: nothing frees it with the owner any more.
-  void RemoveFromOwner();
-
- private:
-  TComponent* owner_;
-  std::u16string name_;
-  std::vector<TComponent*> components_;
-};
+using classes::TComponent;
+using classes::TDataModule;
+using classes::TNotifyEvent;
+using classes::TObject;
 
 }  // namespace ui

@@ -6,9 +6,10 @@
 // Thread: the host's UI thread.
 #pragma once
 
+#include "ui/component.h"
+
 namespace ui {
 
-class TComponent;
 class TControl;
 
 class dispatch_scope {

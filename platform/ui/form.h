@@ -1,5 +1,4 @@
-// TForm (a top-level window), TFrame (a reusable group of controls placed on a form) and
-// TDataModule (a non-visual container).
+// TForm (a top-level window) and TFrame (a reusable group of controls placed on a form).
 //
 // A form starts hidden. Show makes it visible and runs OnShow, not again while it stays visible;
 // at the first show, after OnShow, the form's Position rule places it once (centred on its owner
@@ -97,12 +96,6 @@ class TFrame : public TWinControl {
  protected:
   std::u16string ClassName() const override { return u"TFrame"; }
   void Paint(TCanvas& canvas) override;
-};
-
-// A non-visual container of components (queries, connections, timers, documents).
-class TDataModule : public TComponent {
- public:
-  explicit TDataModule(TComponent* owner) : TComponent(owner) {}
 };
 
 }  // namespace ui

@@ -7,9 +7,9 @@
 
 #include "kq_core/list_file.h"
 
-Tdm_gm::Tdm_gm(ui::TComponent* owner, host_api_t* api, std::vector<group_t>* groups,
+Tdm_gm::Tdm_gm(classes::TComponent* owner, host_api_t* api, std::vector<group_t>* groups,
                std::map<ustring, std::vector<int32_t>>* element_groups)
-    : ui::TDataModule(owner), api(api), groups(groups), element_groups(element_groups) {
+    : classes::TDataModule(owner), api(api), groups(groups), element_groups(element_groups) {
   SetName(u"dm_gm");
 }
 

@@ -14,15 +14,15 @@
 #include <map>
 #include <vector>
 
+#include "classes/component.h"
 #include "host/host_abi.h"
 #include "kq_core/records.h"
-#include "ui/form.h"
 #include "xml/document.h"
 
-class Tdm_gm : public ui::TDataModule {
+class Tdm_gm : public classes::TDataModule {
  public:
   // REQUIRES: groups and element_groups outlive the module (the core object owns all three).
-  Tdm_gm(ui::TComponent* owner, host_api_t* api, std::vector<group_t>* groups,
+  Tdm_gm(classes::TComponent* owner, host_api_t* api, std::vector<group_t>* groups,
          std::map<ustring, std::vector<int32_t>>* element_groups);
   ~Tdm_gm() override;
 

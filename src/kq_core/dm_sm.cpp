@@ -127,7 +127,8 @@ ustring today_text() {
 
 // ---- construction ----
 
-Tdm_sm::Tdm_sm(ui::TComponent* owner, host_api_t* api) : ui::TDataModule(owner), api(api) {
+Tdm_sm::Tdm_sm(classes::TComponent* owner, host_api_t* api)
+    : classes::TDataModule(owner), api(api) {
   SetName(u"dm_sm");
 
   fdc_sm = new db::TFDConnection(this);
@@ -261,7 +262,7 @@ void Tdm_sm::sort_rows(const ustring& field, const ustring& direction) {
 
 // ---- events ----
 
-void Tdm_sm::timer_smTimer(ui::TObject* /*sender*/) {
+void Tdm_sm::timer_smTimer(classes::TObject* /*sender*/) {
   if (busy() || timer_halted || !fdq_sm->Active()) return;
   const db::TDataSetState state = fdq_sm->State();
   if (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) return;

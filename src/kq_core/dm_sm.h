@@ -35,12 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "classes/component.h"
 #include "db/command.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "host/host_abi.h"
 #include "kq_core/records.h"
-#include "ui/form.h"
 
 // The answer of a check statement.
 enum class check_t : int8_t { no = 0, yes = 1, failed = -1 };
@@ -52,9 +52,9 @@ struct group_binding_t {
   int32_t detached = 0;            // above 0: the rows' template was deleted; its id
 };
 
-class Tdm_sm : public ui::TDataModule {
+class Tdm_sm : public classes::TDataModule {
  public:
-  Tdm_sm(ui::TComponent* owner, host_api_t* api);
+  Tdm_sm(classes::TComponent* owner, host_api_t* api);
   ~Tdm_sm() override;
 
   // Holds the refresh timer back for its scope. Plug-in entry points, row walks and message
@@ -130,7 +130,7 @@ class Tdm_sm : public ui::TDataModule {
   void sort_rows(const ustring& field, const ustring& direction);
 
   // Event handlers.
-  void timer_smTimer(ui::TObject* sender);
+  void timer_smTimer(classes::TObject* sender);
   void fdq_smPostError(db::TFDQuery* dataset, const db::result& e, db::TDataAction& action);
   void fdq_smBeforeInsert(db::TFDQuery* dataset, bool& abort);
 

@@ -7,8 +7,8 @@
 
 #include "kq_core/list_file.h"
 
-Tdm_tm::Tdm_tm(ui::TComponent* owner, host_api_t* api, std::vector<template_t>* templates)
-    : ui::TDataModule(owner), api(api), templates(templates) {
+Tdm_tm::Tdm_tm(classes::TComponent* owner, host_api_t* api, std::vector<template_t>* templates)
+    : classes::TDataModule(owner), api(api), templates(templates) {
   SetName(u"dm_tm");
 }
 

@@ -14,15 +14,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "classes/component.h"
 #include "host/host_abi.h"
 #include "kq_core/records.h"
-#include "ui/form.h"
 #include "xml/document.h"
 
-class Tdm_tm : public ui::TDataModule {
+class Tdm_tm : public classes::TDataModule {
  public:
   // REQUIRES: templates outlives the module (the core object owns both).
-  Tdm_tm(ui::TComponent* owner, host_api_t* api, std::vector<template_t>* templates);
+  Tdm_tm(classes::TComponent* owner, host_api_t* api, std::vector<template_t>* templates);
   ~Tdm_tm() override;
 
   // Reads the template file at path. A missing file, a document element whose "type" is not

@@ -14,13 +14,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "classes/component.h"
 #include "host/host_abi.h"
 #include "kq_core/dm_gm.h"
 #include "kq_core/dm_sm.h"
 #include "kq_core/dm_tm.h"
 #include "kq_core/records.h"
 #include "rtl/file_lock.h"
-#include "ui/component.h"
 
 // The key of the host installer's uninstall entry, whose value "InstallLocation" names the
 // folder the plug-in data folder lies in.
@@ -28,7 +28,7 @@ inline constexpr char16_t kInstallerKey[] =
     u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
     u"{3C1F0B9A-52D7-4E86-B0A3-7D9E2C41F658}_is1";
 
-class kq_core_t : public ui::TObject {
+class kq_core_t : public classes::TObject {
  public:
   // Makes no host call. Creates the three data modules.
   explicit kq_core_t(host_api_t* api);

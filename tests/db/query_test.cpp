@@ -437,7 +437,7 @@ TEST_F(DbQueryTest, EventsFireForMovesFieldChangesAndCancelButNotThroughADetache
   q.AfterCancel = [&](TFDQuery*) { ++cancels; };
   db::TDataSource source(nullptr);
   std::vector<std::string> changes;
-  source.OnDataChange = [&](ui::TObject* sender, db::TField* field) {
+  source.OnDataChange = [&](classes::TObject* sender, db::TField* field) {
     EXPECT_EQ(sender, &source);
     changes.push_back(field == nullptr ? "-" : narrow(field->FieldName()));
   };

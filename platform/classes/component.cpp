@@ -1,8 +1,8 @@
-#include "ui/component.h"
+#include "classes/component.h"
 
 #include <algorithm>
 
-namespace ui {
+namespace classes {
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
   if (owner_ != nullptr) owner_->components_.push_back(this);
@@ -30,4 +30,4 @@ TComponent* TComponent::FindComponent(std::u16string_view name) const {
   return nullptr;
 }
 
-}  // namespace ui
+}  // namespace classes
