@@ -337,6 +337,7 @@ class kq_core_t : public classes::TObject {
   bool groups_read_whole_ = false;
   bool templates_read_whole_ = false;
   bool several_databases_ = false;   // the archive holds several database entries, none used
+  bool other_databases_ = false;     // database entries beside the one used, carried over
   platform::file_lock db_lock_;          // held while the working database is open
   bool working_file_left_over_ = false;  // the load found a working file nobody else used
   // The list entries as read whole from the archive (or kept with a session's lists): the base a

@@ -230,20 +230,28 @@ bool kq_core_t::load_model(const ustring& db_entry_name) {
 void kq_core_t::find_archive_database(const ustring& entry) {
   archive_db_entry_.clear();
   several_databases_ = false;
+  other_databases_ = false;
   for (const ustring& name : {entry, db_entry}) {
     if (kq::archive_entry_exists(archive_path, name)) {
       archive_db_entry_ = name;
-      return;
+      break;
     }
   }
+  // The other database entries the archive holds: one of them stands in for a missing entry of
+  // this model's name; the rest are carried over by every save.
   std::vector<ustring> names, databases;
-  if (!kq::archive_entry_names(archive_path, names)) return;
+  if (!platform::file_exists(archive_path) || !kq::archive_entry_names(archive_path, names))
+    return;
   for (const ustring& name : names)
-    if (name.size() > 4 && name.ends_with(u".sdb") &&
+    if (name != archive_db_entry_ && name.size() > 4 && name.ends_with(u".sdb") &&
         name.find_first_of(u"/\\") == ustring::npos && kq::archive_entry_exists(archive_path, name))
       databases.push_back(name);
-  if (databases.size() == 1) archive_db_entry_ = databases.front();
-  several_databases_ = databases.size() > 1;
+  if (archive_db_entry_.empty() && databases.size() == 1) {
+    archive_db_entry_ = databases.front();
+    databases.clear();
+  }
+  several_databases_ = archive_db_entry_.empty() && databases.size() > 1;
+  other_databases_ = !databases.empty();
 }
 
 bool kq_core_t::read_archive_entry(const ustring& archive, const ustring& entry, std::string& bytes,
@@ -862,7 +870,7 @@ bool kq_core_t::save_model() {
   const ustring next = ok ? work.file(u"new.kqf") : ustring();
   if (ok) {
     const bool carry = archive_readable && (carry_groups || carry_templates || database_unread ||
-                                            several_databases_);
+                                            other_databases_);
     if (carry) ok = platform::copy_file_no_replace(archive_path, next);
     ok = ok && (carry_groups || write_entry(next, groups_entry, group_bytes)) &&
          (carry_templates || write_entry(next, templates_entry, template_bytes));

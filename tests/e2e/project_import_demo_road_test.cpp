@@ -96,6 +96,20 @@ TEST_F(ProjectImportDemoRoadTest, SeveralDatabaseEntriesAreReportedAndAllCarried
                                       "older_house.sdb"}));
   EXPECT_EQ(entry_bytes("house_v2.kqf", "demo_house.sdb"), database);
   EXPECT_EQ(entry_bytes("house_v2.kqf", "older_house.sdb"), database);
+
+  // The statuses of this model start in a database of its own; the other two stay, session after
+  // session.
+  for (const char* session : {"load house_v2.ifc\nclick Statuses\nclose\n",
+                              "answer no\nload house_v2.ifc\nclose\nprint boxes\n"}) {
+    SCOPED_TRACE(session);
+    const standin_run next = run(session);
+    ASSERT_EQ(next.exit_code, 0) << next.err;
+    EXPECT_EQ(entries("house_v2.kqf"),
+              (std::vector<std::string>{"groups.grp", "templates.sts", "demo_house.sdb",
+                                        "older_house.sdb", "house_v2.sdb"}));
+    EXPECT_EQ(entry_bytes("house_v2.kqf", "demo_house.sdb"), database);
+    EXPECT_EQ(entry_bytes("house_v2.kqf", "older_house.sdb"), database);
+  }
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
