@@ -133,7 +133,9 @@ TEST_F(TwoViewersTest, EachKeepsWhatTheOtherSaved) {
 TEST_F(TwoViewersTest, DeletionsAndChangesOfBothMeet) {
   // A: deletes group A, removes the door from B, renames B to "A's B".
   ASSERT_TRUE(a.delete_group(1));
-  ASSERT_TRUE(a.remove_element(1, a.groups[1].elements.at(u"g-door")));
+  // A copy: removing the element frees the group's own entry.
+  const element_t door = a.groups[1].elements.at(u"g-door");
+  ASSERT_TRUE(a.remove_element(1, door));
   a.rename_group(1, u"A's B");
   // B: adds the slab to group B, renames it, adds a template "New".
   fake.selection = {2};
