@@ -238,13 +238,17 @@ bool kq_core_t::hold_element(int32_t position, const element_t& element) {
 }
 
 bool kq_core_t::remove_element(int32_t position, const element_t& element) {
-  const bool returned = release_element(position, element);
+  // A copy: the element may be the group's own entry, which release_element erases.
+  const element_t released = element;
+  const bool returned = release_element(position, released);
   if (position != 0 && db_open)
-    dm_sm->delete_element_row(groups[static_cast<size_t>(position)].id, element.guid);
+    dm_sm->delete_element_row(groups[static_cast<size_t>(position)].id, released.guid);
   return returned;
 }
 
-bool kq_core_t::release_element(int32_t position, const element_t& element) {
+bool kq_core_t::release_element(int32_t position, const element_t& given) {
+  // A copy: the element may be the group's own entry, which the erase below frees.
+  const element_t element = given;
   group_t& group = groups[static_cast<size_t>(position)];
   group.elements.erase(element.guid);
   if (position == 0) return false;
