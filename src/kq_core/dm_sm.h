@@ -157,12 +157,13 @@ class Tdm_sm : public classes::TDataModule {
   // the element is known to be in the model); otherwise inserts a row with the binding of the
   // group's rows. False without a statement when the group has no row at all.
   bool add_element_row(int32_t grp, const element_t& element, bool element_in_model = false);
-  // add_element_row for each element (in_model[k] telling for elements[k]) in a few statements
-  // over the whole list: one read of which elements have a row, one UPDATE per kind of
-  // restore, one INSERT of the new rows in list order. False when a statement failed or some
-  // element got no row because the group has none.
-  // With template ids, each element's row is followed by detach_stale_rows, as when each is
-  // added by itself.
+  // add_element_row for each element (in_model[k] telling for elements[k]), with the same
+  // rows as a result, in a few statements over the whole list: one read of which elements have
+  // a row, then per run of elements with a row an UPDATE per kind of revival, per run of new
+  // elements one INSERT in list order. With template ids, each element's row is followed by
+  // detach_stale_rows, as when each is added by itself. A refused statement is replayed element
+  // by element, so the box names the statement it always named. False when a statement failed
+  // or some element got no row because the group has none.
   bool add_element_rows(int32_t grp, const std::vector<element_t>& elements,
                         const std::vector<bool>& in_model,
                         const std::vector<int32_t>* template_ids = nullptr);
