@@ -8,10 +8,12 @@
 // components and the status-column picker. The column model and the drawing are plain functions
 // (sm_columns.h, sm_draw.h); the choice of a group's rows goes through sm_rows.h.
 //
-// The window is split by concern: frm_sm.cpp (form, lists, group and template choice, close and
-// resize), frm_sm_columns.cpp (columns, fit, placing, column menu, header clicks), frm_sm_draw.cpp
-// (the grids' draw handlers, hints), frm_sm_edit.cpp (the history and the filter switch that the
-// group choice uses).
+// The window is split by concern: frm_sm.cpp (form, lists, group and template choice, close,
+// resize and reset), frm_sm_columns.cpp (columns, fit, placing, column menu, header clicks),
+// frm_sm_draw.cpp (the grids' draw handlers, hints), frm_sm_edit.cpp (editing dates and texts,
+// column fills, removal, the history's records, the filter switch), frm_sm_undo.cpp (undo and
+// redo), frm_sm_find.cpp (find mode, the host's selection, the colours drawn into the model) and
+// frm_sm_csv.cpp (the CSV export).
 //
 // Thread: the host's UI thread.
 #pragma once
@@ -155,12 +157,13 @@ class Tfrm_sm : public ui::TForm {
   void sm_sgKeyDown(ui::TObject* sender, uint16_t& key, ui::TShiftState shift);
   void sm_sgKeyPress(ui::TObject* sender, char16_t& key);
   void sm_rmvExecute(ui::TObject* sender);
-  // Find, model colours and export (frm_sm_find.cpp).
+  // Find and the model's colours (frm_sm_find.cpp).
   void sm_fndExecute(ui::TObject* sender);
   void sm_dbgKeyUp(ui::TObject* sender, uint16_t& key, ui::TShiftState shift);
   void sm_dbgMouseUp(ui::TObject* sender, ui::TMouseButton button, ui::TShiftState shift, int x,
                      int y);
   void sm_drwExecute(ui::TObject* sender);
+  // The CSV export (frm_sm_csv.cpp).
   void sm_csvExecute(ui::TObject* sender);
   // Writes the shown rows as CSV text to the file; false (after the box) when it could not be
   // written, which leaves no file behind. Nothing is written while no template is shown.
