@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/utf8.h"
 #include "winsys/input.h"
 #include "winsys/internal.h"
 #include "winsys/kq_winsys.h"
@@ -12,44 +13,9 @@
 namespace winsys {
 namespace {
 
-// Reads UTF-8; a malformed sequence becomes U+FFFD.
+// Reads a NUL-terminated UTF-8 text (null reads as empty).
 std::u16string widen(const char* text) {
-  std::u16string out;
-  if (text == nullptr) return out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    uint32_t c = *p;
-    int extra = c < 0x80           ? 0
-                : (c >> 5) == 0x6  ? 1
-                : (c >> 4) == 0xE  ? 2
-                : (c >> 3) == 0x1E ? 3
-                                   : -1;
-    if (extra < 0) {
-      out.push_back(0xFFFD);
-      ++p;
-      continue;
-    }
-    if (extra > 0) c &= 0x3F >> extra;
-    ++p;
-    bool bad = false;
-    for (int i = 0; i < extra; ++i, ++p) {
-      if ((*p & 0xC0) != 0x80) {
-        bad = true;
-        break;
-      }
-      c = (c << 6) | (*p & 0x3F);
-    }
-    if (bad || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-      out.push_back(0xFFFD);
-    } else if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
+  return text == nullptr ? std::u16string() : codec::from_utf8(text);
 }
 
 size_t copy_out(const std::string& text, char* buffer, size_t size) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "codec/utf8.h"
 #include "host/host_functions.h"
 #include "kq_core/report.h"
 #include "rtl/files.h"
@@ -16,37 +17,6 @@
 namespace {
 
 constexpr char16_t kCsvFilter[] = u"CSV Files|*.csv";
-
-// Writes the text as UTF-8 from p on and returns the end; a lone surrogate becomes U+FFFD. The
-// text takes at most 3 bytes per code unit (a surrogate pair, two units, takes 4).
-char* encode_utf8(char* p, platform::ustring_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c < 0x80) {
-      *p++ = static_cast<char>(c);
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x800) {
-      *p++ = static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-      *p++ = static_cast<char>(0xE0 | (c >> 12));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-      *p++ = static_cast<char>(0xF0 | (c >> 18));
-      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *p++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return p;
-}
 
 // UTF-8 bytes in one buffer that grows by doubling; its spare room is not cleared, only written.
 // Grown with realloc, which moves a large buffer's pages instead of copying its bytes.
@@ -66,7 +36,9 @@ class utf8_text {
   }
   void end_at(const char* end) { size_ = static_cast<size_t>(end - bytes_.get()); }
 
-  void append(platform::ustring_view text) { end_at(encode_utf8(room(3 * text.size()), text)); }
+  void append(platform::ustring_view text) {
+    end_at(codec::encode_utf8(room(codec::max_utf8_size(text.size())), text));
+  }
   std::string_view bytes() const { return {bytes_.get(), size_}; }
 
  private:
@@ -157,7 +129,7 @@ bool Tfrm_sm::write_csv(const ustring& path) {
     }
     size_t most = 4 * count;  // the separators and the LF
     for (size_t i = 0; i < count; ++i)
-      if (seen[i] == stamp) most += 3 * texts[i].size();
+      if (seen[i] == stamp) most += codec::max_utf8_size(texts[i].size());
     char* p = text.room(most);
     for (size_t i = 0; i < count; ++i) {
       if (i > 0) {
@@ -165,7 +137,7 @@ bool Tfrm_sm::write_csv(const ustring& path) {
         *p++ = ';';
         *p++ = ' ';
       }
-      if (seen[i] == stamp) p = encode_utf8(p, texts[i]);
+      if (seen[i] == stamp) p = codec::encode_utf8(p, texts[i]);
     }
     *p++ = '\n';
     text.end_at(p);

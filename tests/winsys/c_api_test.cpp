@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/ustring.h"
 #include "winsys/input.h"
 #include "winsys/kq_winsys.h"
 #include "winsys/winsys.h"
@@ -154,6 +155,21 @@ TEST_F(CApiTest, InputByPathArrivesAsTheUsersMessages) {
   EnableWindow(panel, false);
   EXPECT_EQ(kq_ws_click("dlg/b_ok", 0, 0, 0, 0), KQ_WS_DISABLED);
   EXPECT_STREQ(kq_ws_status_text(KQ_WS_DISABLED), "the window is hidden or disabled");
+}
+
+// The C interface reads its UTF-8 with the run-time library's codec: a malformed or overlong
+// sequence types U+FFFD as from_utf8 gives it, never the character it would spell.
+TEST_F(CApiTest, TypedTextIsDecodedAsTheRunTimeLibraryDecodesIt) {
+  for (const char* text : {"\xC1\x81", "\xE0\x80\xAF", "\xED\xA0\x80", "a\xF0\x9F\x98\x80", "\xC3x",
+                           "\xF4\x90\x80\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    log.clear();
+    EXPECT_EQ(kq_ws_type("dlg/cb", text), KQ_WS_OK);
+    std::u16string typed;
+    for (const msg_t& m : log)
+      if (m.message == WM_CHAR) typed.push_back(static_cast<char16_t>(m.wparam));
+    EXPECT_EQ(typed, platform::from_utf8(text));
+  }
 }
 
 TEST_F(CApiTest, KeysAreReadByName) {
