@@ -650,10 +650,11 @@ void kq_core_t::move_rows_of_renamed(const std::vector<std::pair<int32_t, int32_
   if (!db_open || renamed.empty()) return;
   Tdm_sm::action_t action(*dm_sm);
   for (const auto& [old_id, new_id] : renamed) {
-    const auto m = std::find_if(mine.begin(), mine.end(),
-                                [&](const group_t& g) { return g.id == old_id; });
-    const auto t = std::find_if(theirs.begin(), theirs.end(),
-                                [&](const group_t& g) { return g.id == old_id; });
+    const int32_t id = old_id;  // a structured binding cannot be captured by every compiler
+    const auto m =
+        std::find_if(mine.begin(), mine.end(), [&](const group_t& g) { return g.id == id; });
+    const auto t =
+        std::find_if(theirs.begin(), theirs.end(), [&](const group_t& g) { return g.id == id; });
     if (m == mine.end() || t == theirs.end()) continue;
     std::map<ustring, element_t> own;
     for (const auto& [guid, element] : m->elements)
