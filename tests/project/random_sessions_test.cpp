@@ -321,8 +321,11 @@ void RandomSessionsTest::end_session(bool force_save) {
     core->close_database();
     exp.saved();
   } else if (kind < 8) {
-    note("failed save");
-    fake.failing = {"zq_zip_write_buffer"};
+    // The container cannot be written, or the database cannot be added to it (the check of
+    // the new container then fails).
+    const char* failing = db_open() && chance(50) ? "zq_zip_add" : "zq_zip_write_buffer";
+    note(std::string("failed save (") + failing + ")");
+    fake.failing = {failing};
     const bool saved = core->save_model();
     fake.failing.clear();
     ASSERT_FALSE(saved) << trail();
