@@ -6,7 +6,7 @@
 // written into the model do too.
 //
 // CI plays a fixed list of seeds. KQ_RANDOM_SEEDS=N plays seeds 1..N instead, KQ_RANDOM_SEED=S
-// only seed S; KQ_RANDOM_PLAY=all (or the name renamed)
+// only seed S; KQ_RANDOM_PLAY=all (or some of the names killed, renamed)
 // also plays the step kinds held back below. A failure names the seed, the session and the steps so
 // far.
 #include <gtest/gtest.h>
@@ -38,6 +38,9 @@ const char kToday[] = "2024.05.15";
 
 // Step kinds that meet a fault still open are played only when asked for.
 struct held_back_t {
+  // The viewer killed in the middle of a session: the next load uses its working file with the
+  // lists the session started from.
+  bool killed = false;
   // A project import from an archive whose file was renamed, so that its database entry is
   // named after another model. Finding that entry reads the ZIP's directory, and the fake
   // host's containers are no ZIP files: the stand-in's tests play this one.
@@ -184,6 +187,7 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
     if (const char* play = std::getenv("KQ_RANDOM_PLAY"); play != nullptr) {
       const std::string kinds = play;
       const bool all = kinds == "all";
+      held_back.killed = all || kinds.find("killed") != std::string::npos;
       held_back.import_renamed = all || kinds.find("renamed") != std::string::npos;
     }
   }
@@ -217,6 +221,7 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
   // Session edges.
   void start_session();
   void end_session(bool force_save);
+  void killed();
 
   // Steps.
   void step();
@@ -264,6 +269,9 @@ class RandomSessionsTest : public kqtest::ProjectFixture {
   history_t<gm_rec> gm;
   history_t<tm_rec> tm;
   history_t<sm_rec> sm;
+  std::vector<group_m> start_groups;  // the lists as the session's load gave them
+  std::vector<template_m> start_templates;
+  std::map<int, group_m> deleted_groups;  // groups deleted in this session, by uid
   int aimed_group = 0;
   int aimed_template = -1;
   int sm_group = 0;                  // the uid of the group the status manager shows
@@ -311,10 +319,49 @@ void RandomSessionsTest::start_session() {
   check_lists();
   check_database();
   replay_properties(asked);
+  start_groups = exp.groups;
+  start_templates = exp.templates;
+  deleted_groups.clear();
+}
+
+// What a viewer killed in the middle of the session leaves: the lists it started from, and its
+// rows made to follow them: a row of an element its group does not hold goes (unless the element
+// left the model), a member's deleted row lives again.
+void RandomSessionsTest::killed() {
+  std::map<int, const group_m*> now;
+  for (const group_m& g : exp.groups) now[g.uid] = &g;
+  for (const auto& [uid, g] : deleted_groups) now.emplace(uid, &g);
+  std::vector<group_m> groups;
+  for (const group_m& start : start_groups) {
+    const auto it = now.find(start.uid);
+    group_m g = it == now.end() ? start : *it->second;
+    g.name = start.name;
+    g.members = start.members;
+    for (auto row = g.rows.begin(); row != g.rows.end();) {
+      if (g.members.count(row->first) != 0) {
+        ++row;
+        continue;
+      }
+      g.ghosts[row->first] = row->second;
+      row = g.rows.erase(row);
+    }
+    for (auto ghost = g.ghosts.begin(); ghost != g.ghosts.end();) {
+      if (g.members.count(ghost->first) == 0) {
+        ++ghost;
+        continue;
+      }
+      g.rows[ghost->first] = ghost->second;
+      ghost = g.ghosts.erase(ghost);
+    }
+    groups.push_back(std::move(g));
+  }
+  exp.groups = std::move(groups);
+  exp.templates = start_templates;
 }
 
 void RandomSessionsTest::end_session(bool force_save) {
-  int kind = force_save ? 0 : pick(10);
+  int kind = force_save ? 0 : pick(12);
+  if (kind >= 10 && !held_back.killed) kind = 0;
   if (kind < 6) {
     note("save");
     ASSERT_TRUE(core->save_model()) << trail();
@@ -331,6 +378,9 @@ void RandomSessionsTest::end_session(bool force_save) {
     ASSERT_FALSE(saved) << trail();
     core->close_database(true);
     fake.boxes.clear();
+  } else if (kind >= 10) {
+    note("the viewer is killed");
+    killed();
   } else {
     note("crash right after the archive was replaced");
     // The program ends at that point: nothing after it runs, the working file stays, and the
@@ -454,6 +504,10 @@ void RandomSessionsTest::import_session() {
   check_lists();
   check_database();
   replay_properties(asked && !worked);
+  // The archive now holds the imported lists: a viewer killed from here on leaves those.
+  start_groups = exp.groups;
+  start_templates = exp.templates;
+  deleted_groups.clear();
   if (::testing::Test::HasFailure()) return;
   play_steps(2 + pick(10));
   if (::testing::Test::HasFailure()) return;
@@ -577,6 +631,7 @@ void RandomSessionsTest::gm_delete_group() {
     rows->clear();
   }
   rec.model = g;
+  deleted_groups[g.uid] = g;
   exp.groups.erase(exp.groups.begin() + index - 1);
   gm.record(std::move(rec));
 }
@@ -663,6 +718,7 @@ void RandomSessionsTest::gm_undo_redo(bool undo) {
             g.ghosts.erase(ghost);
           }
         }
+        deleted_groups.erase(g.uid);
         exp.groups.insert(exp.groups.begin() + rec.index - 1, g);
       } else {
         group_m& g = exp.groups[at - 1];
@@ -674,6 +730,7 @@ void RandomSessionsTest::gm_undo_redo(bool undo) {
           rows->clear();
         }
         rec.model = g;
+        deleted_groups[g.uid] = g;
         exp.groups.erase(exp.groups.begin() + rec.index - 1);
       }
       break;
