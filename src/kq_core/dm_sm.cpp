@@ -19,24 +19,12 @@ ustring num(int64_t v) {
   return platform::int_to_text(v);
 }
 
-// An element's text between the statement's fixed single quotes: each quote doubled, nothing
-// trimmed.
-ustring quoted(platform::ustring_view text) {
-  ustring out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'\'') out.push_back(u'\'');
-    out.push_back(c);
-  }
-  return out;
-}
-
 // "'g1', 'g2', ..." : the elements' GUIDs as a list of literals for an IN clause.
 ustring quoted_guid_list(const std::map<ustring, element_t>& elements) {
   ustring list;
   for (const auto& entry : elements) {
     if (!list.empty()) list += u", ";
-    list += u"'" + quoted(entry.first) + u"'";
+    list += u"'" + sql_quote_untrimmed(entry.first) + u"'";
   }
   return list;
 }
@@ -50,7 +38,7 @@ ustring quoted_guid_list(const std::vector<ustring>& guids) {
   for (const ustring& g : guids) {
     if (!list.empty()) list += u", ";
     list += u"'";
-    list += quoted(g);
+    list += sql_quote_untrimmed(g);
     list += u"'";
   }
   return list;
@@ -102,7 +90,7 @@ constexpr char16_t kReviveRow[] =
 // element never gets two live rows in a group), else the latest deleted one.
 ustring element_row_to_revive(int32_t grp, const ustring& guid) {
   return u"id = (SELECT id FROM statuses WHERE grp = " + num(grp) + u" AND guid = '" +
-         quoted(guid) + u"' ORDER BY deleted >= 0 DESC, id DESC LIMIT 1)";
+         sql_quote_untrimmed(guid) + u"' ORDER BY deleted >= 0 DESC, id DESC LIMIT 1)";
 }
 
 // The statement of detach_stale_rows.
@@ -467,13 +455,13 @@ bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>&
 
 bool Tdm_sm::mark_element_missing(int32_t grp, const ustring& guid) {
   return run_write(u"UPDATE statuses SET added = -1 WHERE grp = " + num(grp) + u" AND guid = '" +
-                       quoted(guid) + u"';",
+                       sql_quote_untrimmed(guid) + u"';",
                    true);
 }
 
 bool Tdm_sm::delete_element_row(int32_t grp, const ustring& guid) {
   return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + num(grp) +
-                       u" AND guid = '" + quoted(guid) + u"' AND deleted >= 0;",
+                       u" AND guid = '" + sql_quote_untrimmed(guid) + u"' AND deleted >= 0;",
                    true);
 }
 
@@ -497,8 +485,9 @@ bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element
   }
   const group_binding_t binding = group_template(grp);
   if (binding.has_rows != check_t::yes) return false;
-  const ustring values = u"'" + quoted(element.guid) + u"', '" + quoted(element.type) + u"', '" +
-                         quoted(element.name) + u"', 1";
+  const ustring values = u"'" + sql_quote_untrimmed(element.guid) + u"', '" +
+                         sql_quote_untrimmed(element.type) + u"', '" +
+                         sql_quote_untrimmed(element.name) + u"', 1";
   if (binding.detached > 0) {
     return run_write(
         u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added', 'deleted') "
@@ -626,11 +615,11 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
     insert.reserve(size + 1);
     for (size_t i = k; i < end; ++i) {
       insert += head;
-      insert += quoted(elements[i].guid);
+      insert += sql_quote_untrimmed(elements[i].guid);
       insert += u"', '";
-      insert += quoted(elements[i].type);
+      insert += sql_quote_untrimmed(elements[i].type);
       insert += u"', '";
-      insert += quoted(elements[i].name);
+      insert += sql_quote_untrimmed(elements[i].name);
       insert += u"'";
       insert += tail;
     }
@@ -694,11 +683,11 @@ bool Tdm_sm::insert_group_rows(int32_t grp, const std::map<ustring, element_t>& 
     sql += u"(";
     sql += g;
     sql += u", '";
-    sql += quoted(e.guid);
+    sql += sql_quote_untrimmed(e.guid);
     sql += u"', '";
-    sql += quoted(e.type);
+    sql += sql_quote_untrimmed(e.type);
     sql += u"', '";
-    sql += quoted(e.name);
+    sql += sql_quote_untrimmed(e.name);
     sql += u"'),";
   }
   sql.pop_back();
@@ -760,8 +749,8 @@ bool Tdm_sm::store_session_lists(const std::map<ustring, std::string>& lists) {
       u"CREATE TABLE IF NOT EXISTS kq_session_lists (entry TEXT PRIMARY KEY, body TEXT); "
       u"DELETE FROM kq_session_lists;";
   for (const auto& [entry, body] : lists)
-    sql += u" INSERT INTO kq_session_lists (entry, body) VALUES ('" + quoted(entry) + u"', '" +
-           quoted(platform::from_utf8(body)) + u"');";
+    sql += u" INSERT INTO kq_session_lists (entry, body) VALUES ('" + sql_quote_untrimmed(entry) +
+           u"', '" + sql_quote_untrimmed(platform::from_utf8(body)) + u"');";
   action_t action(*this);
   run_write(sql, false);
   return action.commit();
@@ -852,9 +841,9 @@ int32_t Tdm_sm::open_group_rows(int32_t grp, const ustring& field, const ustring
 }
 
 check_t Tdm_sm::element_row_exists(int32_t grp, const ustring& guid) {
-  return run_check(
-      u"SELECT id FROM statuses WHERE guid = '" + quoted(guid) + u"' AND grp = " + num(grp) + u";",
-      nullptr);
+  return run_check(u"SELECT id FROM statuses WHERE guid = '" + sql_quote_untrimmed(guid) +
+                       u"' AND grp = " + num(grp) + u";",
+                   nullptr);
 }
 
 group_binding_t Tdm_sm::group_template(int32_t grp) {
@@ -897,8 +886,8 @@ check_t Tdm_sm::group_rows_undated(int32_t grp, int32_t tpl) {
 
 bool Tdm_sm::read_element_statuses(const ustring& guid, std::vector<current_status_t>& list,
                                    const std::vector<template_t>& templates, db::TFDQuery* edited) {
-  const ustring sql =
-      u"SELECT * FROM statuses WHERE guid = '" + quoted(guid) + u"' AND deleted >= 0 ORDER BY id;";
+  const ustring sql = u"SELECT * FROM statuses WHERE guid = '" + sql_quote_untrimmed(guid) +
+                      u"' AND deleted >= 0 ORDER BY id;";
   fdq_sts->Close();
   fdq_sts->SetSQL(sql);
   db::result r = fdq_sts->Open();

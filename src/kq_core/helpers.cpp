@@ -121,8 +121,13 @@ ustring trim(ustring_view text, ustring_view set) {
 }
 
 ustring sql_quote(ustring_view text) {
+  return sql_quote_untrimmed(trim(text, kWhitespace));
+}
+
+ustring sql_quote_untrimmed(ustring_view text) {
   ustring quoted;
-  for (const char16_t c : trim(text, kWhitespace)) {
+  quoted.reserve(text.size());
+  for (const char16_t c : text) {
     quoted.push_back(c);
     if (c == u'\'') quoted.push_back(c);
   }

@@ -63,8 +63,11 @@ void split_path(ustring_view path, ustring& folder, ustring& name, ustring& exte
 ustring trim(ustring_view text, ustring_view set);
 
 // The text to put between single quotes in an SQL statement: trimmed of whitespace, each "'"
-// doubled; nothing else is escaped.
+// doubled; nothing else is escaped. For a value the user typed.
 ustring sql_quote(ustring_view text);
+// The same without the trimming: each "'" doubled, every blank kept. For an element's GUID, type
+// or name, and any other text that must arrive as it is.
+ustring sql_quote_untrimmed(ustring_view text);
 
 // Splits "key | value" at its last '|'; both parts are trimmed of whitespace. A line without
 // '|' gives the whole trimmed line as key and as value. The outputs may alias the line.

@@ -247,25 +247,29 @@ TEST(TrimTest, RemovesSetMembersAtBothEnds) {
   }
 }
 
+// sql_quote trims a typed value of whitespace, sql_quote_untrimmed keeps an element's text as it
+// is; both double every apostrophe and escape nothing else.
 TEST(SqlQuoteTest, TrimsAndDoublesApostrophes) {
   struct Case {
     const char16_t* text;
     const char16_t* expected;
+    const char16_t* untrimmed;
   };
   const Case cases[] = {
-      {u"  O'Brien ", u"O''Brien"},
-      {u"''", u"''''"},
-      {u"", u""},
-      {u" \t\n ", u""},
-      {u"a'b'c", u"a''b''c"},
-      {u"\t' x '\r\n", u"'' x ''"},
+      {u"  O'Brien ", u"O''Brien", u"  O''Brien "},
+      {u"''", u"''''", u"''''"},
+      {u"", u"", u""},
+      {u" \t\n ", u"", u" \t\n "},
+      {u"a'b'c", u"a''b''c", u"a''b''c"},
+      {u"\t' x '\r\n", u"'' x ''", u"\t'' x ''\r\n"},
       // Nothing but the apostrophe is special.
-      {u"a\"b;--%_\\", u"a\"b;--%_\\"},
-      {u"Дата 'март'", u"Дата ''март''"},
+      {u"a\"b;--%_\\", u"a\"b;--%_\\", u"a\"b;--%_\\"},
+      {u"Дата 'март'", u"Дата ''март''", u"Дата ''март''"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << platform::to_utf8(c.text));
     EXPECT_EQ(sql_quote(c.text), c.expected);
+    EXPECT_EQ(sql_quote_untrimmed(c.text), c.untrimmed);
   }
 }
 
