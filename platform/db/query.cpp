@@ -365,6 +365,13 @@ int64_t TFDQuery::current_row() const {
   return view_[pos_];
 }
 
+void TFDQuery::move_to_row_again(int64_t row) {
+  const int64_t at = row >= 0 ? view_position(static_cast<uint32_t>(row)) : -1;
+  set_position(at >= 0 ? static_cast<size_t>(at) : 0);
+  notify_dataset_changed();
+  scrolled();
+}
+
 void TFDQuery::set_position(size_t pos) {
   pos_ = pos;
   bof_ = view_.empty();
@@ -550,6 +557,18 @@ std::vector<TValue> TFDQuery::key_of(uint32_t row) const {
   return key;
 }
 
+std::optional<size_t> TFDQuery::find_key(const std::vector<int>& keys,
+                                         const std::vector<TValue>& key) const {
+  if (key.empty() || keys.size() != key.size()) return std::nullopt;
+  for (size_t i = 0; i < view_.size(); ++i) {
+    bool match = true;
+    for (size_t k = 0; match && k < keys.size(); ++k)
+      match = same_value(store_.cell(view_[i], keys[k]), key[k]);
+    if (match) return i;
+  }
+  return std::nullopt;
+}
+
 TBookmark TFDQuery::GetBookmark() const {
   TBookmark b;
   const int64_t row = current_row();
@@ -563,45 +582,23 @@ TBookmark TFDQuery::GetBookmark() const {
 bool TFDQuery::BookmarkValid(const TBookmark& bookmark) const {
   if (!Active() || bookmark.Empty()) return false;
   if (bookmark.generation == generation_) return view_position(bookmark.row) >= 0;
-  if (bookmark.key.empty()) return false;
-  const std::vector<int> keys = key_columns();
-  if (keys.size() != bookmark.key.size()) return false;
-  for (uint32_t row : view_) {
-    bool match = true;
-    for (size_t k = 0; match && k < keys.size(); ++k)
-      match = same_value(store_.cell(row, keys[k]), bookmark.key[k]);
-    if (match) return true;
-  }
-  return false;
+  return find_key(key_columns(), bookmark.key).has_value();
 }
 
 result TFDQuery::GotoBookmark(const TBookmark& bookmark) {
   if (!Active()) return result::failure({}, kNotOpen);
   if (result r = check_browse_mode(); !r) return r;
+  std::optional<size_t> pos;
   if (bookmark.generation == generation_) {
-    const int64_t at = view_position(bookmark.row);
-    if (at < 0) return result::failure({}, u"The bookmark is not valid.");
-    set_position(static_cast<size_t>(at));
-    notify_dataset_changed();
-    scrolled();
-    return result::success();
+    if (const int64_t at = view_position(bookmark.row); at >= 0) pos = static_cast<size_t>(at);
+  } else {
+    pos = find_key(key_columns(), bookmark.key);
   }
-  const std::vector<int> keys = key_columns();
-  for (size_t i = 0; i < view_.size(); ++i) {
-    bool match;
-    {
-      match = !bookmark.key.empty() && keys.size() == bookmark.key.size();
-      for (size_t k = 0; match && k < keys.size(); ++k)
-        match = same_value(store_.cell(view_[i], keys[k]), bookmark.key[k]);
-    }
-    if (match) {
-      set_position(i);
-      notify_dataset_changed();
-      scrolled();
-      return result::success();
-    }
-  }
-  return result::failure({}, u"The bookmark is not valid.");
+  if (!pos) return result::failure({}, u"The bookmark is not valid.");
+  set_position(*pos);
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
 }
 
 TValue TFDQuery::field_value(int index) const {
@@ -967,20 +964,8 @@ result TFDQuery::Refresh() {
   const result filter_result = compile_filter();
   parse_index(index_field_names_, true, order_);
   rebuild_view();
-  size_t pos = view_.empty() ? 0 : std::min(old_pos, view_.size() - 1);
-  const std::vector<int> keys = key_columns();
-  if (!key.empty() && keys.size() == key.size()) {
-    for (size_t i = 0; i < view_.size(); ++i) {
-      bool match = true;
-      for (size_t k = 0; match && k < keys.size(); ++k)
-        match = same_value(store_.cell(view_[i], keys[k]), key[k]);
-      if (match) {
-        pos = i;
-        break;
-      }
-    }
-  }
-  set_position(pos);
+  const size_t kept = view_.empty() ? 0 : std::min(old_pos, view_.size() - 1);
+  set_position(find_key(key_columns(), key).value_or(kept));
   display_recno_ = 0;
   notify_dataset_changed();
   scrolled();
@@ -1002,14 +987,7 @@ result TFDQuery::SetFilter(platform::ustring text) {
   const int64_t row = current_row();
   result r = compile_filter();
   rebuild_view();
-  size_t pos = 0;
-  if (row >= 0) {
-    const auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(row));
-    if (it != view_.end()) pos = static_cast<size_t>(it - view_.begin());
-  }
-  set_position(pos);
-  notify_dataset_changed();
-  scrolled();
+  move_to_row_again(row);
   return r;
 }
 
@@ -1024,14 +1002,7 @@ result TFDQuery::SetFiltered(bool filtered) {
   result r = compile_filter();
   if (!r) filtered_ = false;
   rebuild_view();
-  size_t pos = 0;
-  if (row >= 0) {
-    const auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(row));
-    if (it != view_.end()) pos = static_cast<size_t>(it - view_.begin());
-  }
-  set_position(pos);
-  notify_dataset_changed();
-  scrolled();
+  move_to_row_again(row);
   return r;
 }
 
@@ -1046,14 +1017,7 @@ result TFDQuery::SetIndexFieldNames(platform::ustring names) {
   if (!Active()) return result::success();
   const int64_t row = current_row();
   rebuild_view();
-  size_t pos = 0;
-  if (row >= 0) {
-    const auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(row));
-    if (it != view_.end()) pos = static_cast<size_t>(it - view_.begin());
-  }
-  set_position(pos);
-  notify_dataset_changed();
-  scrolled();
+  move_to_row_again(row);
   return result::success();
 }
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -206,6 +207,9 @@ class TFDQuery : public classes::TComponent, public connection_user {
   void rebuild_view();
   int64_t current_row() const;
   void set_position(size_t pos);
+  // After the view was rebuilt: moves to the row's new place in it (to the first row when the
+  // row is no longer shown or there was none) and tells the links and handlers.
+  void move_to_row_again(int64_t row);
   result check_browse_mode();
   // Moves the cursor as `step` says, after leaving an edit, and tells the links and handlers.
   template <class Step>
@@ -217,6 +221,10 @@ class TFDQuery : public classes::TComponent, public connection_user {
   platform::ustring update_table() const;
   std::vector<int> key_columns() const;
   std::vector<TValue> key_of(uint32_t row) const;
+  // The place in the view of the row whose `keys` columns hold `key`: the first such; none for
+  // an empty key or one whose length is not the number of key columns.
+  std::optional<size_t> find_key(const std::vector<int>& keys,
+                                 const std::vector<TValue>& key) const;
   void notify_dataset_changed();
   void notify_record_changed(TField* field);
   void notify_state_changed();
