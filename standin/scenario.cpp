@@ -15,6 +15,7 @@
 #include "window_input.h"
 #include "winsys/kq_winsys.h"
 #include "winsys/winsys.h"
+#include "words.h"
 #include "zip_container.h"
 
 namespace standin {
@@ -26,13 +27,6 @@ constexpr std::string_view kPrintTopics[] = {
 constexpr std::string_view kPrintTopicsWithArgument[] = {"object", "archive", "file", "folder",
                                                          "control"};
 constexpr uintmax_t kMaxPrintedFile = 1 << 20;
-
-std::string_view trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -52,24 +46,6 @@ bool parse_id(std::string_view text, int32_t& id) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, id);
   return !text.empty() && ec == std::errc() && ptr == end;
-}
-
-// Splits "open <path>" into its first word and the rest.
-std::pair<std::string_view, std::string_view> first_word(std::string_view text) {
-  const size_t blank = text.find_first_of(" \t");
-  if (blank == std::string_view::npos) return {text, {}};
-  return {text.substr(0, blank), trim(text.substr(blank))};
-}
-
-// Splits a text at blanks.
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> out;
-  while (!(text = trim(text)).empty()) {
-    const auto [word, rest] = first_word(text);
-    out.push_back(word);
-    text = rest;
-  }
-  return out;
 }
 
 template <size_t N>

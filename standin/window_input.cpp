@@ -4,34 +4,10 @@
 #include <vector>
 
 #include "winsys/kq_winsys.h"
+#include "words.h"
 
 namespace standin {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-// The first word and the rest, trimmed.
-std::pair<std::string_view, std::string_view> split(std::string_view text) {
-  text = trim(text);
-  const size_t blank = text.find_first_of(" \t");
-  if (blank == std::string_view::npos) return {text, {}};
-  return {text.substr(0, blank), trim(text.substr(blank))};
-}
-
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> out;
-  while (!(text = trim(text)).empty()) {
-    const auto [word, rest] = split(text);
-    out.push_back(word);
-    text = rest;
-  }
-  return out;
-}
 
 bool parse_int(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
@@ -90,7 +66,7 @@ std::optional<std::string> parse_window_input(std::string_view text, bool modal,
                                               window_input_t& input) {
   const std::string verb = modal ? "modal" : "window";
   input = window_input_t();
-  const auto [action, rest] = split(text);
+  const auto [action, rest] = first_word(text);
   input.action = std::string(action);
   if (modal && action == "next") {
     if (!rest.empty()) return "modal next takes nothing else";
@@ -139,7 +115,7 @@ std::optional<std::string> parse_window_input(std::string_view text, bool modal,
     return verb + " needs click, down, up, move, key, type, choose, date, popup, close, focus, " +
            "scroll or resize" + (modal ? ", or pass, picture, answer or next" : "");
   }
-  const auto [path, args] = split(rest);
+  const auto [path, args] = first_word(rest);
   if (path.empty()) return verb + " " + input.action + " needs a window path";
   input.path = std::string(path);
   const std::vector<std::string_view> options = words(args);
