@@ -41,7 +41,8 @@ class kq_core_t : public classes::TObject {
   // When the database is open: closes it and deletes the working database file, unless
   // keep_file is set (a save that failed) or another host instance still uses the file.
   void close_database(bool keep_file = false);
-  // Empties the object table and the groups.
+  // Empties the object table and the groups. Nothing calls it: load_model, save_model and
+  // import_groups take these steps themselves.
   void clear_model_objects();
   // Empties the groups (group 0 included), the element index and the removed elements, and
   // clears groups_changed. Leaves changed_elements, the object table and the templates alone.
@@ -114,7 +115,9 @@ class kq_core_t : public classes::TObject {
   // transaction of the given module (the working database's or a copy's), as the save planned
   // it; also gives the copy the save's generation.
   bool compact_database(Tdm_sm& dm);
-  // Write the group or template entry into the given container (the archive being built).
+  // Write the group or template entry into the given container, or the working database into
+  // the archive. Nothing calls them: save_model writes the entries into the new archive itself
+  // and adds the database from a compacted copy.
   bool write_archive_groups(const ustring& archive);
   bool write_archive_templates(const ustring& archive);
   bool write_archive_database();
@@ -125,6 +128,9 @@ class kq_core_t : public classes::TObject {
   // Reads a group file in place of the groups (object table and group 0 read again from the
   // host); on failure everything stays as it was.
   bool import_groups(const ustring& path);
+  // collect_removed_elements, then remove_grouped_from_group_zero; the groups count as changed
+  // when elements were removed. Nothing calls it: import_groups and prepare_groups take these
+  // steps themselves.
   void reconcile_groups();
   // Moves the elements of user groups that are no longer in the model (group 0 built from the
   // model holds them not) to removed_elements and marks their rows missing.
@@ -140,11 +146,13 @@ class kq_core_t : public classes::TObject {
   // leaves the group and the group is erased. True when an element went back to group 0.
   bool delete_group(int32_t position);
   bool leave_group(int32_t group_id, const element_t& element);
+  // The database steps of delete_group and restore_group alone. Nothing calls them: the two
+  // take their database steps themselves.
   bool db_delete_group(int32_t group_id);
   // Re-inserts a snapshot at the position unless an equal group is present; undeletes the rows
   // of the snapshot's elements first.
   bool restore_group(int32_t position, const group_t& group);
-  bool db_restore_group(int32_t group_id);
+  bool db_restore_group(int32_t group_id);  // see db_delete_group
   void add_element(int32_t position, const element_t& element);
   // Erases the element from the group; for a user group it also leaves the group, its row is
   // deleted and it is recorded in changed_elements. True when it went back to group 0.
@@ -184,11 +192,13 @@ class kq_core_t : public classes::TObject {
   // Re-inserts a snapshot at index (index == count appends) unless an equal template, or another
   // template with the snapshot's id, is in the list; reattaches the template's rows first.
   bool restore_template(int32_t index, const template_t& snapshot);
+  // The database steps of restore_template and delete_template alone. Nothing calls them: the
+  // two take their database steps themselves.
   bool db_restore_template(int32_t template_id);
   // Detaches the template's rows first; erases the template only when that succeeded (or the
   // database is closed).
   bool delete_template(int32_t index);
-  bool db_delete_template(int32_t template_id);
+  bool db_delete_template(int32_t template_id);  // see db_restore_template
   template_t* template_at(int32_t index);
   int32_t template_count() const { return static_cast<int32_t>(templates.size()); }
   bool delete_status(int32_t index, int32_t status_index);
@@ -219,6 +229,8 @@ class kq_core_t : public classes::TObject {
   bool set_group_template(int32_t group_id, int32_t template_id);
   void set_group_column(int32_t group_id, int32_t template_id, const ustring& column,
                         const ustring& value);
+  // Makes the element's row of the group live again. Nothing calls it: Tdm_sm::add_element_row
+  // revives a row itself.
   bool db_restore_element(int32_t group_id, const ustring& guid);
   // The grid query's in-memory order: field ascending ("A") or descending ("D").
   void sort_rows(const ustring& field, const ustring& direction);
