@@ -287,10 +287,10 @@ class kq_core_t : public classes::TObject {
   // with ids as they are (the file's rows were not renumbered).
   void keep_session_lists();
   // A working file found at load, opened: the lists a failed save kept in it replace the
-  // archive's; a file left without lists (not in use by another instance) is reconciled with the
-  // archive's lists, both ways: rows the lost session gave to non-members go, members' rows it
-  // deleted and rows of templates it deleted come back; rows of elements that left the model
-  // stay as they are. New ids start above every number its rows name.
+  // archive's; a file left by a session that ended unsaved (not in use by another instance) is
+  // reconciled with the lists in use, both ways: rows the lost session gave to non-members go,
+  // members' rows it deleted and rows of templates it deleted come back; rows of elements that
+  // left the model stay as they are. New ids start above every number its rows name.
   void adopt_working_file(bool left_over);
   // The GUIDs of the model's objects, read from the host.
   std::unordered_set<ustring> model_guids();

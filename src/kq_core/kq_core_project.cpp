@@ -394,11 +394,12 @@ void kq_core_t::adopt_working_file(bool left_over) {
   }
   if (left_over) {
     Tdm_sm::action_t action(*dm_sm);
-    // The session that left the file ended without keeping its lists: the archive's stand, and
-    // the rows follow them again. A template the session deleted gets its rows back.
-    if (kept_templates == lists.end() && templates_loaded)
+    // The session that left the file ended without keeping its lists: the lists in use stand
+    // (the archive's, or those an earlier failed save kept), and the rows follow them again. A
+    // template the session deleted gets its rows back.
+    if (templates_loaded)
       for (const template_t& t : templates) dm_sm->reattach_template_rows(t.id);
-    if (kept_groups == lists.end() && groups_loaded) {
+    if (groups_loaded) {
       // A row the session gave to an element its group does not hold is deleted, so that adding
       // the element again brings its dates back; a member's row the session deleted lives again.
       // Rows of elements that left the model are left alone.
