@@ -141,9 +141,10 @@ TEST_F(SaveFaultsTest, AFailedSaveLosesNoListEditOfTheSession) {
       ASSERT_TRUE(core.save_model());
       core.close_database();
       const auto entries = archive_entries("model/house.kqf");
+      // The roof's undated row in A, whose list does not hold the roof, goes with the reconcile.
       EXPECT_EQ(rows_of_bytes(entries.at(u"house.sdb")),
                 (std::vector<std::string>{
-                    "2 3 g-door 0 0 2024.04.01 ~", "2 3 g-gone 0 0 ~ ~", "1 0 g-roof 0 0 ~ ~",
+                    "2 3 g-door 0 0 2024.04.01 ~", "2 3 g-gone 0 0 ~ ~",
                     "1 1 g-slab 0 0 2024.02.01 2024.06.01", "2 3 g-slab 0 1 2024.05.01 ~",
                     "1 1 g-wall 0 0 2024.01.10 2024.03.01"}));
       EXPECT_NE(entries.at(u"groups.grp").find("name=\"A2\""), std::string::npos);
