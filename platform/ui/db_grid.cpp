@@ -191,12 +191,8 @@ void TDBGrid::BoundsChanged() {
 }
 
 void TDBGrid::UpdateScrollBars() {
-  if (updating_bars_) return;
-  updating_bars_ = true;
-  struct done_t {
-    bool& flag;
-    ~done_t() { flag = false; }
-  } done{updating_bars_};
+  const reentry_guard running(updating_bars_);
+  if (!running) return;
   db::TFDQuery* ds = DataSet();
   const int records = ds != nullptr && ds->Active() ? ds->RecordCount() : 0;
   const int y0 = (Options & dgTitles) ? TitleHeight + kGridLineWidth : 0;

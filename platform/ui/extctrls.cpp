@@ -43,12 +43,8 @@ void TScrollBox::ControlsChanged() {
 }
 
 void TScrollBox::UpdateScrollBars() {
-  if (updating_bars_) return;
-  updating_bars_ = true;
-  struct done_t {
-    bool& flag;
-    ~done_t() { flag = false; }
-  } done{updating_bars_};
+  const reentry_guard running(updating_bars_);
+  if (!running) return;
   if (AutoScroll) {
     int bottom = 0, bottom_margin = 0, right = 0, right_margin = 0;
     for (TControl* c : Controls()) {

@@ -123,12 +123,8 @@ void TCustomGrid::BoundsChanged() {
 }
 
 void TCustomGrid::UpdateScrollBars() {
-  if (updating_bars_) return;
-  updating_bars_ = true;
-  struct done_t {
-    bool& flag;
-    ~done_t() { flag = false; }
-  } done{updating_bars_};
+  const reentry_guard running(updating_bars_);
+  if (!running) return;
   int64_t rows = 0, cols = 0;
   for (int r = 0; r < row_count_; ++r) rows += row_extent(r);
   for (int c = 0; c < col_count_; ++c) cols += col_extent(c);

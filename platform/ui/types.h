@@ -21,6 +21,24 @@ inline constexpr TColor clWindowText = 0x000000;
 inline constexpr TColor clHighlight = 0xD77800;
 inline constexpr TColor clHighlightText = 0xFFFFFF;
 
+// Marks a call as running for its whole scope, so that what it sets off cannot enter it again
+// (a scroll bar that narrows the client area sizes the control, which updates the bars):
+//   const reentry_guard running(flag); if (!running) return;
+class reentry_guard {
+ public:
+  explicit reentry_guard(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+  ~reentry_guard() {
+    if (entered_) flag_ = false;
+  }
+  reentry_guard(const reentry_guard&) = delete;
+  reentry_guard& operator=(const reentry_guard&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  bool& flag_;
+  const bool entered_;
+};
+
 struct TPoint {
   int x = 0;
   int y = 0;
