@@ -11,10 +11,7 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 TComponent::~TComponent() {
   // Owned components are freed newest first; each unregisters itself from this list.
   while (!components_.empty()) delete components_.back();
-  if (owner_ != nullptr) {
-    auto& siblings = owner_->components_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-  }
+  RemoveFromOwner();
 }
 
 void TComponent::RemoveFromOwner() {

@@ -20,16 +20,6 @@ ustring num(int64_t v) {
 }
 
 // "'g1', 'g2', ..." : the elements' GUIDs as a list of literals for an IN clause.
-ustring quoted_guid_list(const std::map<ustring, element_t>& elements) {
-  ustring list;
-  for (const auto& entry : elements) {
-    if (!list.empty()) list += u", ";
-    list += u"'" + sql_quote_untrimmed(entry.first) + u"'";
-  }
-  return list;
-}
-
-// The same for a list of GUIDs, in list order.
 ustring quoted_guid_list(const std::vector<ustring>& guids) {
   size_t size = 0;
   for (const ustring& g : guids) size += g.size() + 4;
@@ -42,6 +32,14 @@ ustring quoted_guid_list(const std::vector<ustring>& guids) {
     list += u"'";
   }
   return list;
+}
+
+// The same for the elements of a group, in GUID order.
+ustring quoted_guid_list(const std::map<ustring, element_t>& elements) {
+  std::vector<ustring> guids;
+  guids.reserve(elements.size());
+  for (const auto& entry : elements) guids.push_back(entry.first);
+  return quoted_guid_list(guids);
 }
 
 // A GUID as the database holds it: a text that reaches it as UTF-8, so a lone surrogate arrives

@@ -238,11 +238,11 @@ bool kq_core_t::hold_element(int32_t position, const element_t& element) {
 }
 
 bool kq_core_t::remove_element(int32_t position, const element_t& element) {
-  // A copy: the element may be the group's own entry, which release_element erases.
-  const element_t released = element;
-  const bool returned = release_element(position, released);
+  // The GUID is kept first: the element may be the group's own entry, which release_element erases.
+  const ustring guid = element.guid;
+  const bool returned = release_element(position, element);
   if (position != 0 && db_open)
-    dm_sm->delete_element_row(groups[static_cast<size_t>(position)].id, released.guid);
+    dm_sm->delete_element_row(groups[static_cast<size_t>(position)].id, guid);
   return returned;
 }
 

@@ -207,10 +207,7 @@ void kq_core_t::write_rows_properties(db::TFDQuery& query) {
   surrogates.erase(std::unique(surrogates.begin(), surrogates.end()), surrogates.end());
   std::vector<std::vector<current_status_t>> statuses_of(object_infos.size());
   if (!read_statuses_by_object(*this, surrogates, statuses_of)) return;
-  for (const int32_t i : touched) {
-    std::vector<current_status_t> statuses = statuses_of[static_cast<size_t>(i)];
-    write_status_properties(i, statuses);
-  }
+  for (const int32_t i : touched) write_status_properties(i, statuses_of[static_cast<size_t>(i)]);
 }
 
 void kq_core_t::reset_colors() {

@@ -184,6 +184,8 @@ class Tfrm_sm : public ui::TForm {
   std::u16string ClassName() const override { return u"Tfrm_sm"; }
 
  private:
+  // GUIDs compare without regard to ASCII case, as the query's locate does.
+  static ustring guid_key(const ustring& guid);
   void create_components();
   void reset_state();
   void make_images();

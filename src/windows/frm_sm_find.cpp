@@ -7,18 +7,6 @@
 
 #include "windows/frm_sm.h"
 
-namespace {
-
-// GUIDs compare without regard to ASCII case, as the query's locate does.
-ustring guid_key(const ustring& guid) {
-  ustring key = guid;
-  for (char16_t& c : key)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return key;
-}
-
-}  // namespace
-
 // ---- find mode ----------------------------------------------------------------------------------
 
 void Tfrm_sm::sm_fndExecute(ui::TObject* /*sender*/) {

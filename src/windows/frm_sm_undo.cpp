@@ -21,15 +21,15 @@ bool is_date_field(const ustring& name) {
   return name.find(u"date") != ustring::npos;
 }
 
+}  // namespace
+
 // GUIDs compare without regard to ASCII case, as the query's locate does.
-ustring guid_key(const ustring& guid) {
+ustring Tfrm_sm::guid_key(const ustring& guid) {
   ustring key = guid;
   for (char16_t& c : key)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   return key;
 }
-
-}  // namespace
 
 void Tfrm_sm::sm_undoExecute(ui::TObject* /*sender*/) {
   // A pending edit is stored (and recorded) first: it is the newest step.

@@ -26,12 +26,12 @@ class undo_history {
   // stack was empty (nothing is called).
   template <class F>
   bool undo(F&& apply) {
-    return step(undo_, redo_, std::forward<F>(apply));
+    return step(undo_, redo_, std::forward<F>(apply), [] { return false; });
   }
   // The same from the redo stack onto the undo stack.
   template <class F>
   bool redo(F&& apply) {
-    return step(redo_, undo_, std::forward<F>(apply));
+    return step(redo_, undo_, std::forward<F>(apply), [] { return false; });
   }
   // As undo and redo, but a step that gave nothing back returns to the stack it came from when
   // `passing` () then answers true: it failed on something that may be gone at the next try (a
@@ -75,16 +75,6 @@ class undo_history {
   const std::deque<Rec>& redo_stack() const { return redo_; }
 
  private:
-  template <class F>
-  static bool step(std::deque<Rec>& from, std::deque<Rec>& to, F&& apply) {
-    if (from.empty()) return false;
-    Rec rec = std::move(from.back());
-    from.pop_back();
-    std::optional<Rec> back = apply(std::move(rec));
-    if (back) to.push_back(std::move(*back));
-    return true;
-  }
-
   template <class F, class Passing>
   static bool step(std::deque<Rec>& from, std::deque<Rec>& to, F&& apply, Passing&& passing) {
     if (from.empty()) return false;
