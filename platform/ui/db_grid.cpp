@@ -195,17 +195,13 @@ void TDBGrid::UpdateScrollBars() {
   if (!running) return;
   db::TFDQuery* ds = DataSet();
   const int records = ds != nullptr && ds->Active() ? ds->RecordCount() : 0;
-  const int y0 = (Options & dgTitles) ? TitleHeight + kGridLineWidth : 0;
-  const int whole_rows = std::max(0, (Height() - y0) / (RowHeight + kGridLineWidth));
-  SetScrollBarSpace(records > whole_rows ? kScrollBarSize : 0, 0);
+  SetScrollBarSpace(records > whole_rows(Height()) ? kScrollBarSize : 0, 0);
 }
 
 TControl::scroll_info TDBGrid::ScrollInfo(bool vertical) const {
   db::TFDQuery* ds = DataSet();
   if (!vertical || ds == nullptr || !ds->Active()) return {};
-  const int y0 = (Options & dgTitles) ? TitleHeight + kGridLineWidth : 0;
-  const int whole_rows = std::max(1, (ClientHeight() - y0) / (RowHeight + kGridLineWidth));
-  return {top_recno_ - 1, ds->RecordCount(), whole_rows};
+  return {top_recno_ - 1, ds->RecordCount(), std::max(1, whole_rows(ClientHeight()))};
 }
 
 void TDBGrid::RecordChanged(db::TField*) {
@@ -236,6 +232,11 @@ int TDBGrid::ColumnsWidth() const {
   for (int i = 0; i < columns_.Count(); ++i)
     if (columns_.Items(i)->Visible) x += columns_.Items(i)->Width + kGridLineWidth;
   return x;
+}
+
+int TDBGrid::whole_rows(int height) const {
+  const int y0 = (Options & dgTitles) ? TitleHeight + kGridLineWidth : 0;
+  return std::max(0, (height - y0) / (RowHeight + kGridLineWidth));
 }
 
 int TDBGrid::rows_fit() const {

@@ -211,6 +211,8 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   void UpdateData() override;
 
   int rows_fit() const;
+  // The data rows that fit whole below the titles in a client area of this height.
+  int whole_rows(int height) const;
   void keep_current_in_view();
   bool column_writable(int index) const;
   void end_edit(bool write);
