@@ -61,15 +61,6 @@ void Tframe_gm::build_components() {
   gi_fnd = action(u"gi_fnd", 9, true, &Tframe_gm::gi_fndExecute);
   gi_qms = action(u"gi_qms", 5, false, nullptr);
 
-  gi_pm = new ui::TPopupMenu(this);
-  gi_pm->SetName(u"gi_pm");
-  gi_pm->Images = gm_il;
-  add_menu_items(this, gi_pm,
-                 {{u"mi_gi_fnd", gi_fnd},
-                  {u"mi_gi_add", gi_add},
-                  {u"mi_gi_qms", gi_qms},
-                  {u"mi_gi_rmv", gi_rmv}});
-
   p_top = make_panel(this, this, u"p_top", ui::TAlign::alTop, 22, ui::TBevelCut::bvNone);
 
   const auto speed_button = [this](ui::TWinControl* parent, const char16_t* name, ui::TAction* a,
@@ -82,7 +73,32 @@ void Tframe_gm::build_components() {
   sb_sel = speed_button(p_top, u"sb_sel", gm_sel, 500 - 46);
   sb_del = speed_button(p_top, u"sb_del", gm_del, 500 - 23);
 
+}
+
+bool Tframe_gm::body_built() const {
+  return p_main != nullptr;
+}
+
+void Tframe_gm::build_body() {
+  if (body_built()) return;
+  // Made in the place it takes when the frame is expanded, so that the grid is filled at its
+  // own size; it stays hidden while the frame is collapsed.
+  ui::align_batch batch(this);
+  const auto speed_button = [this](ui::TWinControl* parent, const char16_t* name, ui::TAction* a,
+                                   int left) {
+    return make_speed_button(this, parent, name, a, left);
+  };
+  gi_pm = new ui::TPopupMenu(this);
+  gi_pm->SetName(u"gi_pm");
+  gi_pm->Images = gm_il;
+  add_menu_items(this, gi_pm,
+                 {{u"mi_gi_fnd", gi_fnd},
+                  {u"mi_gi_add", gi_add},
+                  {u"mi_gi_qms", gi_qms},
+                  {u"mi_gi_rmv", gi_rmv}});
+
   p_main = make_panel(this, this, u"p_main", ui::TAlign::alClient, 0, ui::TBevelCut::bvLowered);
+  p_main->SetBounds(0, p_top->Height(), ClientWidth(), std::max(kept_height - p_top->Height(), 0));
 
   p_bot = make_panel(this, p_main, u"p_bot", ui::TAlign::alBottom, 22, ui::TBevelCut::bvNone);
   p_bot->PopupMenu = gi_pm;
@@ -122,6 +138,15 @@ void Tframe_gm::build_components() {
     gm_sgSelectCell(s, c, r, can);
   };
   gm_sg->OnFixedCellClick = [this](ui::TObject* s, int c, int r) { gm_sgFixedCellClick(s, c, r); };
+  place_bar_controls();
+  if (core != nullptr) {
+    apply_colors();
+    set_column_widths();
+    // The rows of the last refill, in their sort, with the same selected row.
+    show_rows(std::move(filled_));
+    filled_.clear();
+  }
+  if (!expanded) p_main->SetVisible(false);
 }
 
 void Tframe_gm::init(winsys::HWND window, kq_core_t* core_object, int32_t group_index) {
@@ -176,16 +201,19 @@ void Tframe_gm::apply_colors() {
     e_name->Color = color(3);
     e_name->Font.Color = ui::clNavy;
   }
-  p_bot->Color = color(1);
-  p_main->Color = color(0);
-  gm_sg->Color = color(6);
-  gm_sg->FixedColor = color(8);
-  gm_sg->GradientStartColor = color(11);
-  gm_sg->GradientEndColor = color(12);
+  if (body_built()) {
+    p_bot->Color = color(1);
+    p_main->Color = color(0);
+    gm_sg->Color = color(6);
+    gm_sg->FixedColor = color(8);
+    gm_sg->GradientStartColor = color(11);
+    gm_sg->GradientEndColor = color(12);
+  }
   Invalidate();
 }
 
 void Tframe_gm::set_column_widths() {
+  if (!body_built()) return;
   const double unit = (gm_sg->Width() - 24) / 100.0;
   gm_sg->SetColWidths(0, static_cast<int>(std::trunc(10.0 * unit)));
   for (int c = 1; c <= 3; ++c) gm_sg->SetColWidths(c, static_cast<int>(std::trunc(unit * 30.0)));
@@ -202,6 +230,7 @@ void Tframe_gm::place_bar_controls() {
   e_name->SetWidth(std::max(0, w - 45 - 2 * 23 - 37));
   sb_sel->SetLeft(w - 2 * 23);
   sb_del->SetLeft(w - 23);
+  if (!body_built()) return;
   int left = w - 4 * 23 - 2;
   for (ui::TSpeedButton* b : {sb_fnd, sb_add, sb_rmv, sb_qms}) {
     b->SetLeft(left);
@@ -210,10 +239,16 @@ void Tframe_gm::place_bar_controls() {
 }
 
 int32_t Tframe_gm::data_rows() const {
-  return std::max(0, gm_sg->RowCount() - 1);
+  return body_built() ? std::max(0, gm_sg->RowCount() - 1) : static_cast<int32_t>(filled_.size());
 }
 
 void Tframe_gm::clear_grid() {
+  if (!body_built()) {
+    if (filled_.empty()) return;
+    filled_.clear();
+    row = 0;
+    return;
+  }
   if (gm_sg->RowCount() == 1) return;
   for (int r = 1; r < gm_sg->RowCount(); ++r)
     for (int c = 0; c < 4; ++c) gm_sg->SetCells(c, r, u"");
@@ -224,24 +259,40 @@ void Tframe_gm::clear_grid() {
 void Tframe_gm::fill_grid() {
   clear_grid();
   const group_t* group = core->group_at(index);
-  const int32_t n = static_cast<int32_t>(group->elements.size());
+  std::vector<element_t> rows;
+  rows.reserve(group->elements.size());
+  for (const auto& [guid, element] : group->elements)
+    rows.push_back(element_t{guid, element.type, element.name});
+  show_rows(std::move(rows));
+}
+
+void Tframe_gm::show_rows(std::vector<element_t> rows) {
+  const int32_t n = static_cast<int32_t>(rows.size());
   if (n == 0) {
     // An empty group: no row to act on.
     row = 0;
-    l_rec->SetCaption(u"0 / 0");
     gi_rmv->SetEnabled(false);
+    if (!body_built()) return;
+    l_rec->SetCaption(u"0 / 0");
     gm_sg->Invalidate();
+    return;
+  }
+  const int32_t keep = (row >= 1 && row <= n) ? row : 1;
+  if (!body_built()) {
+    // Without a grid the frame keeps the rows and the selected row the grid would show.
+    filled_ = std::move(rows);
+    select_row(keep);
+    update_remove_action();
     return;
   }
   gm_sg->SetRowCount(n + 1);
   gm_sg->SetFixedRows(1);
-  const int32_t keep = (row >= 1 && row <= n) ? row : 1;
   int32_t i = 1;
-  for (const auto& [guid, element] : group->elements) {
+  for (element_t& e : rows) {
     gm_sg->SetCells(0, i, decimal(i));
-    gm_sg->SetCells(1, i, element.name);
-    gm_sg->SetCells(2, i, element.type);
-    gm_sg->SetCells(3, i, guid);
+    gm_sg->SetCells(1, i, std::move(e.name));
+    gm_sg->SetCells(2, i, std::move(e.type));
+    gm_sg->SetCells(3, i, std::move(e.guid));
     ++i;
   }
   select_row(keep);
@@ -251,6 +302,7 @@ void Tframe_gm::fill_grid() {
 }
 
 void Tframe_gm::sort_grid(int32_t column, bool ascend) {
+  build_body();
   const int32_t n = data_rows();
   if (n == 0) return;
   std::vector<gm_sort_row_t> rows(static_cast<size_t>(n));
@@ -311,10 +363,14 @@ void Tframe_gm::select_row(int32_t r) {
   const int32_t n = data_rows();
   if (n == 0) {
     row = 0;
-    l_rec->SetCaption(u"0 / 0");
+    if (body_built()) l_rec->SetCaption(u"0 / 0");
     return;
   }
   r = std::clamp(r, 1, n);
+  if (!body_built()) {
+    row = r;
+    return;
+  }
   ui::TGridRect selection = gm_sg->Selection();
   selection.Top = r;
   selection.Bottom = r;
@@ -353,6 +409,7 @@ frame_fold_t Tframe_gm::fold_parts() {
 
 void Tframe_gm::expand() {
   if (expanded) return;
+  build_body();
   unfold_frame(fold_parts(), kept_height);
   expanded = true;
   set_column_widths();
@@ -384,6 +441,7 @@ void Tframe_gm::gm_delExecute(ui::TObject*) {
 }
 
 bool Tframe_gm::remove_selected_items() {
+  build_body();
   int32_t top = 0;
   int32_t bottom = 0;
   if (!selected_rows(top, bottom)) return false;
@@ -440,6 +498,7 @@ bool Tframe_gm::remove_items(const std::vector<element_t>& elements) {
 }
 
 void Tframe_gm::gi_fndExecute(ui::TObject*) {
+  build_body();
   int32_t top = 0;
   int32_t bottom = 0;
   if (!selected_rows(top, bottom)) return;
@@ -449,6 +508,8 @@ void Tframe_gm::gi_fndExecute(ui::TObject*) {
 }
 
 void Tframe_gm::gm_selExecute(ui::TObject*) {
+  // The elements in the order the grid lists them.
+  build_body();
   core->clear_selection();
   for (int32_t r = 1; r <= data_rows(); ++r) core->select_element(gm_sg->Cells(3, r));
   core->refresh_view();

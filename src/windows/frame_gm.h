@@ -92,6 +92,14 @@ class Tframe_gm : public ui::TFrame {
   void gi_rmvExecute(ui::TObject* sender);
   void gi_fndExecute(ui::TObject* sender);
 
+  // The body (p_main and what lies on it, and the item menu) is made when the frame is first
+  // expanded or its rows are first needed (a selection, a removal, a sort), or with build_body;
+  // until then those members are null and the frame keeps only the row count and the selected
+  // row its grid would show. Importing thousands of groups builds thousands of frames, nearly
+  // all of them collapsed.
+  bool body_built() const;
+  void build_body();
+
   // Components.
   ui::TPanel* p_top;
   ui::TSpeedButton* sb_exp;
@@ -99,17 +107,17 @@ class Tframe_gm : public ui::TFrame {
   ui::TEdit* e_name;
   ui::TSpeedButton* sb_sel;
   ui::TSpeedButton* sb_del;
-  ui::TPanel* p_main;
-  ui::TStringGrid* gm_sg;
-  ui::TPanel* p_bot;
-  ui::TLabel* l_rec;
-  ui::TSpeedButton* sb_fnd;
-  ui::TSpeedButton* sb_add;
-  ui::TSpeedButton* sb_rmv;
-  ui::TSpeedButton* sb_qms;
+  ui::TPanel* p_main = nullptr;
+  ui::TStringGrid* gm_sg = nullptr;
+  ui::TPanel* p_bot = nullptr;
+  ui::TLabel* l_rec = nullptr;
+  ui::TSpeedButton* sb_fnd = nullptr;
+  ui::TSpeedButton* sb_add = nullptr;
+  ui::TSpeedButton* sb_rmv = nullptr;
+  ui::TSpeedButton* sb_qms = nullptr;
   ui::TActionList* gm_al;
   ui::TImageList* gm_il;
-  ui::TPopupMenu* gi_pm;
+  ui::TPopupMenu* gi_pm = nullptr;
   ui::TAction* gm_exp;
   ui::TAction* gm_clp;
   ui::TAction* gm_del;
@@ -135,6 +143,9 @@ class Tframe_gm : public ui::TFrame {
   element_t row_element(int32_t r) const;
   // Makes `r` the grid's only selected row and shows it in l_rec ("0 / 0" without data rows).
   void select_row(int32_t r);
+  // Shows the given rows (in the group's order) as the refill does: into the grid, sorted, or
+  // kept for the grid to come.
+  void show_rows(std::vector<element_t> rows);
   void update_remove_action();
   void send(winsys::UINT message, int32_t wparam, int32_t lparam) const;
   bool admin() const { return core != nullptr && core->admin_mode != 0; }
@@ -143,6 +154,9 @@ class Tframe_gm : public ui::TFrame {
   kq_core_t* core = nullptr;
   int32_t index = 0;
   int32_t row = 0;
+  // The rows of the last refill (GUID, type, name, in the group's order) while the grid is not
+  // made.
+  std::vector<element_t> filled_;
   int32_t kept_height = 250;
   bool expanded = false;
   std::array<bool, 4> ascending{true, false, false, false};

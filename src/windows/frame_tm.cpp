@@ -59,19 +59,6 @@ void Tframe_tm::build_components() {
   ti_down = action(u"ti_down", 6, true, &Tframe_tm::ti_downExecute);
   ti_grad = action(u"ti_grad", 7, true, &Tframe_tm::ti_gradExecute);
 
-  ti_pm = new ui::TPopupMenu(this);
-  ti_pm->SetName(u"ti_pm");
-  ti_pm->Images = tm_il;
-  add_menu_items(this, ti_pm,
-                 {{u"mi_ti_add", ti_add},
-                  {u"mi_ti_rmv", ti_rmv},
-                  {u"tiupcaption1", ti_up},
-                  {u"tidowncaption1", ti_down}});
-
-  ti_cd = new ui::TColorDialog(this);
-  ti_cd->SetName(u"ti_cd");
-  ti_cd->FullOpen = true;
-
   p_top = make_panel(this, this, u"p_top", ui::TAlign::alTop, 22, ui::TBevelCut::bvNone);
   p_top->ShowCaption = false;
 
@@ -95,8 +82,46 @@ void Tframe_tm::build_components() {
   pb_clr->OnPaint = [this](ui::TObject* s) { pb_clrPaint(s); };
   sb_del = speed_button(p_top, u"sb_del", tm_del, 300 - kButton);
 
+  place_bar_controls();
+
+  editor_.color_dialog = [this](int32_t& color) {
+    if (ti_cd == nullptr) return false;
+    ti_cd->Color = color;
+    if (!ti_cd->Execute()) return false;
+    color = ti_cd->Color;
+    return true;
+  };
+}
+
+bool Tframe_tm::body_built() const {
+  return p_main != nullptr;
+}
+
+void Tframe_tm::build_body() {
+  if (body_built()) return;
+  // Made in the place it takes when the frame is expanded, so that the grid is filled at its
+  // own size; it stays hidden while the frame is collapsed.
+  ui::align_batch batch(this);
+  const auto speed_button = [this](ui::TWinControl* parent, const char16_t* name, ui::TAction* a,
+                                   int left) {
+    return make_speed_button(this, parent, name, a, left);
+  };
+  ti_pm = new ui::TPopupMenu(this);
+  ti_pm->SetName(u"ti_pm");
+  ti_pm->Images = tm_il;
+  add_menu_items(this, ti_pm,
+                 {{u"mi_ti_add", ti_add},
+                  {u"mi_ti_rmv", ti_rmv},
+                  {u"tiupcaption1", ti_up},
+                  {u"tidowncaption1", ti_down}});
+
+  ti_cd = new ui::TColorDialog(this);
+  ti_cd->SetName(u"ti_cd");
+  ti_cd->FullOpen = true;
+
   p_main = make_panel(this, this, u"p_main", ui::TAlign::alClient, 0, ui::TBevelCut::bvLowered);
   p_main->ShowCaption = false;
+  p_main->SetBounds(0, p_top->Height(), ClientWidth(), std::max(kept_height - p_top->Height(), 0));
 
   p_bot = make_panel(this, p_main, u"p_bot", ui::TAlign::alBottom, 22, ui::TBevelCut::bvNone);
   p_bot->ShowCaption = false;
@@ -141,13 +166,10 @@ void Tframe_tm::build_components() {
     editor_.edit_text(c, r, text);
   };
   place_bar_controls();
-
-  editor_.color_dialog = [this](int32_t& color) {
-    ti_cd->Color = color;
-    if (!ti_cd->Execute()) return false;
-    color = ti_cd->Color;
-    return true;
-  };
+  apply_colors();
+  set_column_widths();
+  show_state();
+  if (!expanded) p_main->SetVisible(false);
 }
 
 void Tframe_tm::init(winsys::HWND owner_window, kq_core_t* core_object, int32_t template_index) {
@@ -189,16 +211,19 @@ void Tframe_tm::apply_colors() {
   p_top->Color = color(2);
   p_clr->Color = color(2);
   e_name->Color = color(2);
-  p_bot->Color = color(1);
-  p_main->Color = color(0);
-  tm_sg->Color = color(6);
-  tm_sg->FixedColor = color(8);
-  tm_sg->GradientStartColor = color(11);
-  tm_sg->GradientEndColor = color(12);
+  if (body_built()) {
+    p_bot->Color = color(1);
+    p_main->Color = color(0);
+    tm_sg->Color = color(6);
+    tm_sg->FixedColor = color(8);
+    tm_sg->GradientStartColor = color(11);
+    tm_sg->GradientEndColor = color(12);
+  }
   Invalidate();
 }
 
 void Tframe_tm::set_column_widths() {
+  if (!body_built()) return;
   const std::array<int, 3> widths = tm_column_widths(tm_sg->Width());
   for (int c = 0; c < 3; ++c) tm_sg->SetColWidths(c, widths[static_cast<size_t>(c)]);
 }
@@ -210,6 +235,7 @@ void Tframe_tm::place_bar_controls() {
   sb_del->SetLeft(w - kButton);
   p_clr->SetLeft(w - kButton - 4 - p_clr->Width());
   e_name->SetWidth(std::max(0, p_clr->Left() - 4 - e_name->Left()));
+  if (!body_built()) return;
   int left = w - 5 * kButton - 4;
   for (ui::TSpeedButton* b : {sb_fnd, sb_add, sb_up, sb_down, sb_grad}) {
     b->SetLeft(left);
@@ -223,6 +249,9 @@ void Tframe_tm::FrameConstrainedResize(ui::TObject*) {
 }
 
 void Tframe_tm::show_state() {
+  show_actions();
+  pb_clr->Invalidate();
+  if (!body_built()) return;
   showing_state_ = true;
   const int rows = editor_.row_count();
   if (tm_sg->RowCount() != rows) tm_sg->SetRowCount(rows);
@@ -241,6 +270,11 @@ void Tframe_tm::show_state() {
     tm_sg->Options = (tm_sg->Options & ~ui::goEditing) | ui::goRowSelect;
   }
   l_rec->SetCaption(editor_.rec_text());
+  tm_sg->Invalidate();
+  showing_state_ = false;
+}
+
+void Tframe_tm::show_actions() {
   const tm_actions_t& a = editor_.actions();
   tm_del->SetEnabled(a.tm_del);
   ti_add->SetEnabled(a.ti_add);
@@ -248,9 +282,10 @@ void Tframe_tm::show_state() {
   ti_up->SetEnabled(a.ti_up);
   ti_down->SetEnabled(a.ti_down);
   ti_grad->SetEnabled(a.ti_grad);
-  tm_sg->Invalidate();
-  pb_clr->Invalidate();
-  showing_state_ = false;
+}
+
+void Tframe_tm::close_cell_editor() {
+  if (tm_sg != nullptr && tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
 }
 
 void Tframe_tm::refresh_name() {
@@ -291,7 +326,7 @@ bool Tframe_tm::move_status_up_at(int32_t status_index) {
 
 void Tframe_tm::commit_pending_edit() {
   // The grid's editor has handed every change to the editor; closing it keeps the text.
-  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  close_cell_editor();
   editor_.commit_pending_edit();
   show_state();
 }
@@ -302,6 +337,7 @@ frame_fold_t Tframe_tm::fold_parts() {
 
 void Tframe_tm::expand() {
   if (expanded) return;
+  build_body();
   unfold_frame(fold_parts(), kept_height);
   expanded = true;
   set_column_widths();
@@ -334,31 +370,31 @@ void Tframe_tm::e_nameChange(ui::TObject*) {
 }
 
 void Tframe_tm::ti_addExecute(ui::TObject*) {
-  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  close_cell_editor();
   editor_.add_status();
   show_state();
 }
 
 void Tframe_tm::ti_rmvExecute(ui::TObject*) {
-  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  close_cell_editor();
   editor_.delete_selected_status();
   show_state();
 }
 
 void Tframe_tm::ti_upExecute(ui::TObject*) {
-  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  close_cell_editor();
   editor_.move_selected_up();
   show_state();
 }
 
 void Tframe_tm::ti_downExecute(ui::TObject*) {
-  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  close_cell_editor();
   editor_.move_selected_down();
   show_state();
 }
 
 void Tframe_tm::ti_gradExecute(ui::TObject*) {
-  if (tm_sg->EditorMode()) tm_sg->SetEditorMode(false);
+  close_cell_editor();
   editor_.fill_gradient();
   show_state();
 }
@@ -414,9 +450,8 @@ void Tframe_tm::pb_clrPaint(ui::TObject*) {
   canvas.Pen.Color = p_clr->Color;
   canvas.Brush.Color = p_clr->Color;
   canvas.Rectangle(0, 0, pb_clr->Width(), pb_clr->Height());
-  std::vector<int32_t> colors;
-  for (int r = 1; r < tm_sg->RowCount(); ++r) colors.push_back(color_of_text(tm_sg->Cells(2, r)));
-  for (const tm_strip_block_t& b : tm_color_strip(p_clr->Width(), pb_clr->Height(), colors)) {
+  for (const tm_strip_block_t& b :
+       tm_color_strip(p_clr->Width(), pb_clr->Height(), editor_.row_colors())) {
     canvas.Pen.Color = b.color;
     canvas.Brush.Color = b.color;
     canvas.Rectangle(b.left, b.top, b.right, b.bottom);

@@ -88,6 +88,13 @@ class Tframe_tm : public ui::TFrame {
   void ti_downExecute(ui::TObject* sender);
   void ti_gradExecute(ui::TObject* sender);
 
+  // The body (p_main and what lies on it, the status menu and the colour dialog) is made when
+  // the frame is first expanded, or first asked for with build_body; until then those members
+  // are null and the frame shows the editor's state on its header bar only. Importing
+  // thousands of templates builds thousands of frames, nearly all of them collapsed.
+  bool body_built() const;
+  void build_body();
+
   // Components.
   ui::TPanel* p_top;
   ui::TSpeedButton* sb_exp;
@@ -96,19 +103,19 @@ class Tframe_tm : public ui::TFrame {
   ui::TPanel* p_clr;
   ui::TPaintBox* pb_clr;
   ui::TSpeedButton* sb_del;
-  ui::TPanel* p_main;
-  ui::TPanel* p_bot;
-  ui::TLabel* l_rec;
-  ui::TSpeedButton* sb_fnd;
-  ui::TSpeedButton* sb_add;
-  ui::TSpeedButton* sb_up;
-  ui::TSpeedButton* sb_down;
-  ui::TSpeedButton* sb_grad;
-  tm_status_grid* tm_sg;
+  ui::TPanel* p_main = nullptr;
+  ui::TPanel* p_bot = nullptr;
+  ui::TLabel* l_rec = nullptr;
+  ui::TSpeedButton* sb_fnd = nullptr;
+  ui::TSpeedButton* sb_add = nullptr;
+  ui::TSpeedButton* sb_up = nullptr;
+  ui::TSpeedButton* sb_down = nullptr;
+  ui::TSpeedButton* sb_grad = nullptr;
+  tm_status_grid* tm_sg = nullptr;
   ui::TActionList* tm_al;
   ui::TImageList* tm_il;
-  ui::TPopupMenu* ti_pm;
-  ui::TColorDialog* ti_cd;
+  ui::TPopupMenu* ti_pm = nullptr;
+  ui::TColorDialog* ti_cd = nullptr;
   ui::TAction* tm_exp;
   ui::TAction* tm_clp;
   ui::TAction* tm_del;
@@ -129,6 +136,10 @@ class Tframe_tm : public ui::TFrame {
   // Shows the editor's state: the grid's rows, texts, selection and editing mode, l_rec, the
   // actions' enabled states, and the colour strip.
   void show_state();
+  // The editor's enable rule on the actions.
+  void show_actions();
+  // Closes the grid's in-place editor, when there is one.
+  void close_cell_editor();
   void attach_name_change();
 
   kq_core_t* core = nullptr;

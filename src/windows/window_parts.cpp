@@ -158,7 +158,7 @@ void unfold_frame(const frame_fold_t& parts, int32_t kept_height) {
   parts.frame->SetHeight(kept_height);
   parts.sb_exp->SetVisible(false);
   parts.sb_clp->SetVisible(true);
-  parts.p_main->SetVisible(true);
+  if (parts.p_main != nullptr) parts.p_main->SetVisible(true);
 }
 
 int32_t fold_frame(const frame_fold_t& parts) {
@@ -166,6 +166,6 @@ int32_t fold_frame(const frame_fold_t& parts) {
   parts.frame->SetHeight(parts.p_top->Height());
   parts.sb_exp->SetVisible(true);
   parts.sb_clp->SetVisible(false);
-  parts.p_main->SetVisible(false);
+  if (parts.p_main != nullptr) parts.p_main->SetVisible(false);
   return kept_height;
 }

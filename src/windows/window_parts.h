@@ -98,7 +98,7 @@ Frame* add_frame(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window
 }
 
 // The parts of an editor frame that fold: its header bar, the expand and collapse buttons on it
-// and the body below it.
+// and the body below it (null while the frame has not made its body yet).
 struct frame_fold_t {
   ui::TFrame* frame;
   ui::TPanel* p_top;

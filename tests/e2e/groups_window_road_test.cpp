@@ -92,6 +92,8 @@ TEST_F(RoadFixture, TheGroupsWindowEditsGroupsAsTheUserDoes) {
       "print control " +
       kGrid +
       "\n"  // 3: one again
+      // Group 0's frame opened, to see its rows follow the addition below.
+      "window click frm_gm/frm_0/sb_exp\n"
       "select #8\n"
       "menu\n"
       "menu click WALLS\n"

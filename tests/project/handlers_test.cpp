@@ -93,7 +93,8 @@ class HandlersTest : public kqtest::ProjectFixture {
 
   // The GUIDs a frame of the groups window lists, each after a blank.
   static std::string frame_guids(const Tfrm_gm& window, size_t i) {
-    const Tframe_gm& f = *window.frames()[i];
+    Tframe_gm& f = *window.frames()[i];
+    f.build_body();  // made when first shown or needed
     std::string out;
     for (int r = 1; r < f.gm_sg->RowCount(); ++r) out += " " + narrow(f.gm_sg->Cells(3, r));
     return out;

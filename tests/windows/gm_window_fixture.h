@@ -32,8 +32,10 @@ class GmWindowFixture : public ListWindowFixture<RecordingGm> {
     show_window();
   }
 
+  // The frame's grid is made when it is first shown or needed; these read it as it would show.
   // The frame's data rows as "number name|type|guid".
-  static Lines grid_rows(const Tframe_gm& f) {
+  static Lines grid_rows(Tframe_gm& f) {
+    f.build_body();
     Lines out;
     for (int r = 1; r < f.gm_sg->RowCount(); ++r)
       out.push_back(narrow(f.gm_sg->Cells(0, r)) + " " + narrow(f.gm_sg->Cells(1, r)) + "|" +
@@ -42,7 +44,8 @@ class GmWindowFixture : public ListWindowFixture<RecordingGm> {
   }
 
   // The GUIDs the frame lists, top to bottom.
-  static std::string grid_guids(const Tframe_gm& f) {
+  static std::string grid_guids(Tframe_gm& f) {
+    f.build_body();
     std::string out;
     for (int r = 1; r < f.gm_sg->RowCount(); ++r)
       out += (out.empty() ? "" : " ") + narrow(f.gm_sg->Cells(3, r));
@@ -51,6 +54,7 @@ class GmWindowFixture : public ListWindowFixture<RecordingGm> {
 
   // Selects the data rows top..bottom of the frame's grid as a user's drag does.
   static void select_rows(Tframe_gm& f, int top, int bottom) {
+    f.build_body();
     f.gm_sg->SetRow(top);
     f.gm_sg->SetSelection({0, top, 3, bottom});
   }
