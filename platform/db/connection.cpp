@@ -110,6 +110,8 @@ result TFDConnection::Open() {
     sqlite3_close_v2(db);
     return result::failure({}, r.message);
   }
+  sqlite3_rollback_hook(
+      db, [](void* self) { ++static_cast<TFDConnection*>(self)->rollbacks_; }, this);
   db_ = db;
   depth_ = 0;
   doomed_ = false;
@@ -168,6 +170,7 @@ change_stamp TFDConnection::ChangeStamp() const {
       sqlite3_step(s) == SQLITE_ROW) {
     stamp.data_version = sqlite3_column_int64(s, 0);
     stamp.own_changes = sqlite3_total_changes64(db_);
+    stamp.rollbacks = rollbacks_;
   }
   sqlite3_finalize(s);
   return stamp;

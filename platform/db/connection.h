@@ -33,15 +33,17 @@ class connection_user {
 };
 
 // What tells whether a database may have changed since a read: its data version, which moves
-// when another connection commits, and this connection's own count of changed rows, which moves
-// with every row it inserts, updates or deletes (also in a transaction rolled back later).
+// when another connection commits, this connection's own count of changed rows, which moves
+// with every row it inserts, updates or deletes (also in a transaction rolled back later), and
+// its count of transactions rolled back.
 struct change_stamp {
   int64_t data_version = -1;  // -1: unknown
   int64_t own_changes = -1;
+  int64_t rollbacks = -1;
   // Equal only when both stamps are known: an unknown stamp may hide any change.
   bool same_as(const change_stamp& other) const {
     return data_version >= 0 && data_version == other.data_version &&
-           own_changes == other.own_changes;
+           own_changes == other.own_changes && rollbacks == other.rollbacks;
   }
 };
 
@@ -102,6 +104,7 @@ class TFDConnection : public classes::TComponent {
   std::vector<connection_user*> users_;
   int depth_ = 0;
   bool doomed_ = false;
+  int64_t rollbacks_ = 0;  // transactions rolled back on this connection, counted by SQLite's hook
 };
 
 // Runs every statement of `sql` on an open handle, discarding rows; `changes` receives the rows

@@ -387,6 +387,7 @@ result TFDQuery::Open() {
   result r = fetch(store, columns);
   if (!r) return r;
   read_stamp_ = stamp;
+  posted_changes_ = 0;
   build_fields(columns);
   store_ = std::move(store);
   ++generation_;
@@ -769,12 +770,17 @@ result TFDQuery::write_edit() {
     if (table.empty())
       return result::failure({}, u"The dataset cannot be updated: its columns come from no table.");
     result r = write_update(table);
-    if (r) store_.replace_row(view_[pos_], edit_);
+    if (r) {
+      store_.replace_row(view_[pos_], edit_);
+      ++posted_changes_;
+    }
     return r;
   }
   if (table.empty())
     return result::failure({}, u"The dataset cannot be updated: its columns come from no table.");
-  return write_insert(table);
+  result r = write_insert(table);
+  if (r) ++posted_changes_;
+  return r;
 }
 
 result TFDQuery::write_update(const platform::ustring& table) {
@@ -958,6 +964,7 @@ result TFDQuery::Refresh() {
   const change_stamp stamp = stamp_now();
   if (result r = fetch(store, columns); !r) return r;
   read_stamp_ = stamp;
+  posted_changes_ = 0;
   build_fields(columns);
   store_ = std::move(store);
   ++generation_;
@@ -978,6 +985,50 @@ change_stamp TFDQuery::stamp_now() const {
 
 bool TFDQuery::ChangedSinceRead() const {
   return !Active() || !read_stamp_.same_as(stamp_now());
+}
+
+bool TFDQuery::RowsCurrent() const {
+  if (!Active() || !TrackChanges) return false;
+  change_stamp expected = read_stamp_;
+  expected.own_changes += posted_changes_;
+  return expected.same_as(stamp_now());
+}
+
+result TFDQuery::SetStoredValue(int recno, int index, TValue value) {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    return result::failure({}, u"Dataset in edit or insert mode.");
+  if (recno < 1 || static_cast<size_t>(recno) > view_.size())
+    return result::failure({}, u"No such record.");
+  if (index < 0 || index >= FieldCount()) return result::failure({}, u"Field not found.");
+  // A text reaches the database well-formed, and so a read gives it.
+  if (value.Kind() == TValueKind::vkText) value = TValue::Text(detail::well_formed(value.TextValue()));
+  store_.set_value(view_[static_cast<size_t>(recno - 1)], index, value);
+  return result::success();
+}
+
+result TFDQuery::StoredValuesChanged(bool rows_were_current) {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    return result::failure({}, u"Dataset in edit or insert mode.");
+  const int64_t old_row = current_row();
+  const size_t old_pos = pos_;
+  rebuild_view();
+  const int64_t found = old_row >= 0 ? view_position(static_cast<uint32_t>(old_row)) : -1;
+  const size_t kept = view_.empty() ? 0 : std::min(old_pos, view_.size() - 1);
+  set_position(found >= 0 ? static_cast<size_t>(found) : kept);
+  display_recno_ = 0;
+  if (rows_were_current) {
+    // The data version stays the one of the read: a commit of another connection since the
+    // changes still shows.
+    const change_stamp now = stamp_now();
+    read_stamp_.own_changes = now.own_changes;
+    read_stamp_.rollbacks = now.rollbacks;
+    posted_changes_ = 0;
+  }
+  notify_dataset_changed();
+  scrolled();
+  return result::success();
 }
 
 result TFDQuery::SetFilter(platform::ustring text) {

@@ -134,6 +134,24 @@ class TFDQuery : public classes::TComponent, public connection_user {
   // connection can have happened since the rows were last read (opened or refreshed): a refresh
   // would then read the same rows. True on a closed dataset and without TrackChanges.
   bool ChangedSinceRead() const;
+  // True only when the rows held are what is stored: since they were read, no other connection
+  // committed, no transaction of this connection rolled back, and this connection changed no row
+  // but through this dataset's posts (which the rows hold, though a refresh may put them into
+  // another order) and through changes noted by StoredValuesChanged. False without TrackChanges.
+  // Asked inside a transaction that holds the write lock, it stays true until the lock ends,
+  // unless this connection changes rows.
+  bool RowsCurrent() const;
+
+  // Rows changed by this connection's own statements, brought into the rows held without reading
+  // them again. SetStoredValue gives field `index` of record `recno` (1-based, in view) the value
+  // the statement stored, as a read would give it; no statement runs, no event fires and the
+  // record keeps its place. Fails while a record is edited or inserted. StoredValuesChanged then
+  // applies the filter and the order again and keeps the current row, as Refresh does (the rows
+  // keep the statement's order: no field the statement orders by may change). When
+  // `rows_were_current` (RowsCurrent held inside the transaction of those statements, before
+  // them, and the transaction committed), the rows count as read now.
+  result SetStoredValue(int recno, int index, TValue value);
+  result StoredValuesChanged(bool rows_were_current);
 
   const platform::ustring& Filter() const { return filter_text_; }
   result SetFilter(platform::ustring text);
@@ -177,6 +195,15 @@ class TFDQuery : public classes::TComponent, public connection_user {
     const int64_t row = current_row();
     if (row < 0) return false;
     store_.for_each_cell(static_cast<uint32_t>(row), std::forward<F>(f));
+    return true;
+  }
+  // The same for the stored cells of record `recno` (1-based, in view), without moving the
+  // cursor; a pending edit of that record is not seen. False, calling nothing, without such a
+  // record.
+  template <class F>
+  bool for_each_stored_cell(int recno, F&& f) const {
+    if (!Active() || recno < 1 || static_cast<size_t>(recno) > view_.size()) return false;
+    store_.for_each_cell(view_[static_cast<size_t>(recno - 1)], std::forward<F>(f));
     return true;
   }
   TValue field_old_value(int index) const;
@@ -251,6 +278,7 @@ class TFDQuery : public classes::TComponent, public connection_user {
   row_store store_;
   uint64_t generation_ = 0;
   change_stamp read_stamp_;     // the connection's stamp taken before the rows were last read
+  int64_t posted_changes_ = 0;  // rows this dataset's posts changed since then
   std::vector<uint32_t> view_;  // store rows in view, in order
   // The view position of each store row (UINT32_MAX: not in view), built when first asked for
   // after the view changed.

@@ -105,6 +105,59 @@ void row_store::replace_row(uint32_t row, const std::vector<TValue>& values) {
   compact_if_worthwhile();
 }
 
+row_store::cell_t row_store::make_cell(int column, const TValue& v) {
+  cell_t c{0, static_cast<uint16_t>(column), v.Kind(), 0};
+  switch (v.Kind()) {
+    case TValueKind::vkNull:
+      break;
+    case TValueKind::vkInteger:
+      c.payload = v.IntegerValue();
+      break;
+    case TValueKind::vkReal: {
+      const double real = v.RealValue();
+      std::memcpy(&c.payload, &real, sizeof real);
+      break;
+    }
+    case TValueKind::vkText:
+      c.payload = static_cast<int64_t>(pool_.size());
+      c.length = static_cast<uint32_t>(v.TextValue().size());
+      pool_.insert(pool_.end(), v.TextValue().begin(), v.TextValue().end());
+      break;
+  }
+  return c;
+}
+
+void row_store::set_value(uint32_t row, int column, const TValue& v) {
+  if (row >= rows_.size() || column < 0 || column >= column_count_) return;
+  const row_t r = rows_[row];
+  const cell_t* begin = cells_.data() + r.first;
+  const cell_t* end = begin + r.count;
+  const uint32_t at = static_cast<uint32_t>(
+      std::lower_bound(begin, end, column,
+                       [](const cell_t& c, int col) { return c.column < col; }) -
+      begin);
+  const bool present = at < r.count && begin[at].column == column;
+  if (present && begin[at].kind == TValueKind::vkText) garbage_text_ += begin[at].length;
+  const cell_t added = make_cell(column, v);
+  if (present && added.kind != TValueKind::vkNull) {
+    cells_[r.first + at] = added;
+    compact_if_worthwhile();
+    return;
+  }
+  if (!present && added.kind == TValueKind::vkNull) return;
+  // The row's cells move to the end, with the cell added or dropped.
+  const uint32_t first = static_cast<uint32_t>(cells_.size());
+  // Room first, so the copies below read cells that stay where they are.
+  const size_t needed = cells_.size() + r.count + 1;
+  if (cells_.capacity() < needed) cells_.reserve(std::max(needed, 2 * cells_.capacity()));
+  for (uint32_t i = 0; i < at; ++i) cells_.push_back(cells_[r.first + i]);
+  if (added.kind != TValueKind::vkNull) cells_.push_back(added);
+  for (uint32_t i = present ? at + 1 : at; i < r.count; ++i) cells_.push_back(cells_[r.first + i]);
+  garbage_cells_ += r.count;
+  rows_[row] = {first, static_cast<uint32_t>(cells_.size()) - first};
+  compact_if_worthwhile();
+}
+
 row_store::cell_view row_store::cell(uint32_t row, int column) const {
   cell_view view;
   if (row >= rows_.size()) return view;

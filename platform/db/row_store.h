@@ -52,6 +52,9 @@ class row_store {
   uint32_t append_row(const std::vector<TValue>& values);
   // Gives an existing row new values (one per column).
   void replace_row(uint32_t row, const std::vector<TValue>& values);
+  // Gives one cell of an existing row a new value; the row's other cells stay where they are
+  // unless the cell is added or dropped.
+  void set_value(uint32_t row, int column, const TValue& v);
 
   cell_view cell(uint32_t row, int column) const;
   // Calls f(column, cell_view) for each non-null cell of the row in increasing column order: one
@@ -104,6 +107,8 @@ class row_store {
     return view;
   }
   void add_value(int column, const TValue& v);
+  // A cell for the value, its text appended to the pool.
+  cell_t make_cell(int column, const TValue& v);
   void compact_if_worthwhile();
 
   int column_count_ = 0;

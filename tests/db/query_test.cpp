@@ -605,3 +605,133 @@ TEST_F(DbQueryTest, HoldsAHundredThousandWideMostlyEmptyRowsCompactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows changed by the connection's own statement, brought into the rows held in place: what a
+// refresh would read, in the order and under the filter a refresh would apply, on the same row.
+TEST_F(DbQueryTest, StoredValuesWrittenInPlaceReadAsARefreshWould) {
+  q.TrackChanges = true;
+  ASSERT_TRUE(q.SetIndexFieldNames(u"n:D"));
+  ASSERT_TRUE(q.Open());
+  ASSERT_EQ(column(u"id"), "5,4,3,1,2");
+  ASSERT_TRUE(q.SetRecNo(2));  // id 4
+  const auto recno_of = [&](int id) {
+    for (int r = 1; r <= q.RecordCount(); ++r)
+      if (q.for_each_stored_cell(r, [](int, const db::row_store::cell_view&) {}) &&
+          (q.SetDisplayRecNo(r), q.FieldByName(u"id").AsInteger() == id)) {
+        q.SetDisplayRecNo(0);
+        return r;
+      }
+    q.SetDisplayRecNo(0);
+    return 0;
+  };
+  ASSERT_TRUE(connection.StartTransaction());
+  EXPECT_TRUE(q.RowsCurrent());
+  ASSERT_TRUE(connection.ExecSQL(
+      u"UPDATE t SET n = 9, note = NULL WHERE id = 1; UPDATE t SET note = 'n\u00e9w' WHERE id = 3;"
+      u"UPDATE t SET n = NULL, name = '' WHERE id = 5;"));
+  EXPECT_FALSE(q.RowsCurrent()) << "rows changed that the rows held do not show yet";
+  ASSERT_TRUE(connection.Commit());
+  // A cell added, one replaced, cells dropped, an empty text kept apart from null.
+  ASSERT_TRUE(q.SetStoredValue(recno_of(1), 2, db::TValue::Integer(9)));
+  ASSERT_TRUE(q.SetStoredValue(recno_of(1), 3, db::TValue()));
+  ASSERT_TRUE(q.SetStoredValue(recno_of(3), 3, db::TValue::Text(u"n\u00e9w")));
+  ASSERT_TRUE(q.SetStoredValue(recno_of(5), 2, db::TValue()));
+  ASSERT_TRUE(q.SetStoredValue(recno_of(5), 1, db::TValue::Text(u"")));
+  EXPECT_FALSE(q.SetStoredValue(0, 1, db::TValue()));
+  EXPECT_FALSE(q.SetStoredValue(1, 99, db::TValue()));
+  ASSERT_TRUE(q.StoredValuesChanged(true));
+  EXPECT_TRUE(q.RowsCurrent());
+  EXPECT_FALSE(q.ChangedSinceRead()) << "the rows count as read";
+  EXPECT_EQ(q.FieldByName(u"id").AsInteger(), 4) << "the current row is kept";
+  const std::string in_place = column(u"id") + "|" + column(u"n") + "|" + column(u"note") + "|" +
+                               column(u"name");
+  EXPECT_EQ(in_place, "1,4,3,2,5|9,4,3,1,~|~,y,n\u00e9w,x,~|b,~,C,a,");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(column(u"id") + "|" + column(u"n") + "|" + column(u"note") + "|" + column(u"name"),
+            in_place);
+
+  // Under a filter, a row whose new value the filter refuses leaves the view.
+  ASSERT_TRUE(q.SetFilter(u"select = 1"));
+  ASSERT_TRUE(q.SetFiltered(true));
+  ASSERT_EQ(column(u"id"), "4,2");
+  ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET \"select\" = 0 WHERE id = 4;"));
+  ASSERT_TRUE(q.SetStoredValue(1, 4, db::TValue::Integer(0)));
+  ASSERT_TRUE(q.StoredValuesChanged(false));
+  EXPECT_EQ(column(u"id"), "2");
+  EXPECT_TRUE(q.ChangedSinceRead()) << "not claimed current: a refresh is still due";
+
+  // Nothing is written into a record being edited.
+  ASSERT_TRUE(q.Edit());
+  EXPECT_FALSE(q.SetStoredValue(1, 2, db::TValue::Integer(1)));
+  EXPECT_FALSE(q.StoredValuesChanged(false));
+  q.Cancel();
+}
+
+// Many rows given a new cell each: the rows stay right while the store compacts itself.
+TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
+  raw.exec(
+      "WITH RECURSIVE k(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
+      "INSERT INTO t (id, name, n) SELECT i, 'r' || i, i FROM k;");
+  ASSERT_TRUE(q.Open());
+  ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET note = 'v' || id, name = NULL;"));
+  for (int round = 0; round < 3; ++round)
+    for (int r = 1; r <= q.RecordCount(); ++r) {
+      q.SetDisplayRecNo(r);
+      const int64_t id = q.FieldByName(u"id").AsInteger();
+      q.SetDisplayRecNo(0);
+      ASSERT_TRUE(q.SetStoredValue(r, 3, db::TValue::Text(u"v" + platform::int_to_text(id))));
+      ASSERT_TRUE(q.SetStoredValue(r, 1, db::TValue()));
+    }
+  ASSERT_TRUE(q.StoredValuesChanged(false));
+  const std::string in_place = column(u"note") + column(u"name") + column(u"n");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(column(u"note") + column(u"name") + column(u"n"), in_place);
+}
+
+// Whether the rows held are what is stored: the dataset's own posts keep them so; anything
+// else the connection or another one does, or a rollback, does not.
+TEST_F(DbQueryTest, RowsCurrentOnlyWhileNothingButTheDatasetsOwnPostsChangedTheTable) {
+  ASSERT_TRUE(q.Open());
+  EXPECT_FALSE(q.RowsCurrent()) << "changes are not tracked";
+  q.Close();
+  q.TrackChanges = true;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool current;
+  };
+  const auto post = [&](const char16_t* note) {
+    ASSERT_TRUE(q.Edit());
+    ASSERT_TRUE(q.FieldByName(u"note").SetAsString(note));
+    ASSERT_TRUE(q.Post());
+  };
+  const Step steps[] = {
+      {"nothing happened", [] {}, true},
+      {"this dataset posted twice", [&] { post(u"p"); q.Next(); post(u"q"); }, true},
+      {"another connection committed", [&] { raw.exec("UPDATE t SET n = 7 WHERE id = 1;"); },
+       false},
+      {"this connection wrote", [&] { ASSERT_TRUE(connection.ExecSQL(u"DELETE FROM t WHERE id = 5;")); },
+       false},
+      {"a post rolled back with its transaction",
+       [&] {
+         ASSERT_TRUE(connection.StartTransaction());
+         post(u"r");
+         connection.Rollback();
+       },
+       false},
+  };
+  ASSERT_TRUE(q.Open());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(q.Refresh());
+    EXPECT_TRUE(q.RowsCurrent());
+    step.act();
+    EXPECT_EQ(q.RowsCurrent(), step.current);
+  }
+  q.Close();
+  EXPECT_FALSE(q.RowsCurrent());
+}
+
+}  // namespace
