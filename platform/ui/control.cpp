@@ -582,6 +582,7 @@ void TWinControl::Realign() {
     bool& flag;
     ~done_t() { flag = false; }
   } done{realigning_};
+  AlignStarting();
   int l = 0, t = 0, r = ClientWidth(), b = ClientHeight();
   auto place = [](TControl* c, int x, int y, int w, int h) {
     if (c->AlignWithMargins) {

@@ -281,6 +281,9 @@ class TWinControl : public TControl {
   std::u16string ClassName() const override { return u"TWinControl"; }
   void BoundsChanged() override;
   void CreateHandle() override;
+  // Called by Realign before it lays the aligned children out (a scroll box sets its bars for
+  // them first).
+  virtual void AlignStarting() {}
   // Focus arrived or left (the window system's focus messages).
   virtual void DoEnter();
   virtual void DoExit();

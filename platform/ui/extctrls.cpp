@@ -77,6 +77,51 @@ void TScrollBox::UpdateScrollBars() {
     VertScrollBar.range_ = bottom + bottom_margin;
     HorzScrollBar.range_ = right + right_margin;
   }
+  show_bars();
+}
+
+void TScrollBox::AlignStarting() {
+  // The ranges the aligned children will take once laid out follow from their sizes alone; with
+  // the bars set for them first, the layout runs once, in the client area those bars leave,
+  // rather than once before a bar appears and once after. UpdateScrollBars still checks after
+  // the layout.
+  if (!AutoScroll) return;
+  const reentry_guard running(updating_bars_);
+  if (!running) return;
+  int stacked_top = 0, bottom = 0, bottom_margin = 0, stacked_left = 0, right = 0,
+      right_margin = 0;
+  for (TControl* c : Controls()) {
+    if (!c->Visible()) continue;
+    const TMargins m = c->AlignWithMargins ? c->Margins : TMargins{0, 0, 0, 0};
+    switch (c->Align()) {
+      case TAlign::alTop:
+        stacked_top += c->Height() + m.Top + m.Bottom;
+        break;
+      case TAlign::alBottom:
+        bottom_margin += c->Height() + m.Top + m.Bottom;
+        break;
+      case TAlign::alLeft:
+        stacked_left += c->Width() + m.Left + m.Right;
+        break;
+      case TAlign::alRight:
+        right_margin += c->Width() + m.Left + m.Right;
+        break;
+      case TAlign::alNone:
+        if ((c->Anchors & (akTop | akBottom)) == akTop)
+          bottom = std::max(bottom, c->Top() + c->Height());
+        if ((c->Anchors & (akLeft | akRight)) == akLeft)
+          right = std::max(right, c->Left() + c->Width());
+        break;
+      case TAlign::alClient:
+        break;
+    }
+  }
+  VertScrollBar.range_ = std::max(bottom, stacked_top) + bottom_margin;
+  HorzScrollBar.range_ = std::max(right, stacked_left) + right_margin;
+  show_bars();
+}
+
+void TScrollBox::show_bars() {
   const int w = Width(), h = Height();
   bool vertical = VertScrollBar.Visible && VertScrollBar.Range() > h;
   const bool horizontal =

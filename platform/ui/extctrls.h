@@ -62,9 +62,12 @@ class TScrollBox : public TWinControl {
   std::u16string ClassName() const override { return u"TScrollBox"; }
   void Paint(TCanvas& canvas) override;
   void BoundsChanged() override;
+  void AlignStarting() override;
   scroll_info ScrollInfo(bool vertical) const override;
 
  private:
+  // Shows or hides the bars for the ranges as they stand.
+  void show_bars();
   bool updating_bars_ = false;
 };
 

@@ -39,6 +39,9 @@ struct timer_rec {
 struct window_system {
   uintptr_t next_id = 0x10000;
   std::unordered_map<uintptr_t, std::unique_ptr<window_rec>> windows;  // by id
+  // The window found last: a control's setup asks for its own window several times in a row.
+  uintptr_t last_found_id = 0;
+  window_rec* last_found = nullptr;
   std::set<uintptr_t> top_levels;  // ids of the live top-level windows
   message_box_handler box_handler;
   int box_depth = 0;

@@ -18,8 +18,14 @@ window_system& sys() {
 
 window_rec* find(HWND handle) {
   if (handle == nullptr) return nullptr;
-  auto it = sys().windows.find(reinterpret_cast<uintptr_t>(handle));
-  return it == sys().windows.end() ? nullptr : it->second.get();
+  window_system& s = sys();
+  const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+  if (id == s.last_found_id) return s.last_found;
+  auto it = s.windows.find(id);
+  if (it == s.windows.end()) return nullptr;
+  s.last_found_id = id;
+  s.last_found = it->second.get();
+  return s.last_found;
 }
 
 std::string narrow(std::u16string_view text) {
@@ -90,6 +96,10 @@ void DestroyWindow(HWND window) {
     p->children.erase(id);
   else
     sys().top_levels.erase(id);
+  if (sys().last_found_id == id) {
+    sys().last_found_id = 0;
+    sys().last_found = nullptr;
+  }
   sys().windows.erase(id);
 }
 
