@@ -15,7 +15,7 @@ namespace winsys::detail {
 
 struct window_rec {
   uintptr_t id = 0;
-  std::u16string class_name;
+  const std::u16string* class_name = nullptr;  // one of window_system::class_names
   std::u16string name;
   std::u16string text;
   HWND parent = nullptr;
@@ -38,7 +38,8 @@ struct timer_rec {
 
 struct window_system {
   uintptr_t next_id = 0x10000;
-  std::unordered_map<uintptr_t, std::unique_ptr<window_rec>> windows;  // by id
+  std::unordered_map<uintptr_t, window_rec> windows;  // by id
+  std::set<std::u16string, std::less<>> class_names;  // every class name a window was made with
   // The window found last: a control's setup asks for its own window several times in a row.
   uintptr_t last_found_id = 0;
   window_rec* last_found = nullptr;

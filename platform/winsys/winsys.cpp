@@ -24,7 +24,7 @@ window_rec* find(HWND handle) {
   auto it = s.windows.find(id);
   if (it == s.windows.end()) return nullptr;
   s.last_found_id = id;
-  s.last_found = it->second.get();
+  s.last_found = &it->second;
   return s.last_found;
 }
 
@@ -40,6 +40,7 @@ using detail::narrow;
 using detail::sys;
 using detail::timer_rec;
 using detail::window_rec;
+using detail::window_system;
 
 namespace {
 
@@ -62,19 +63,23 @@ void drop_focus_if_inside(HWND window) {
 
 HWND CreateWindowW(std::u16string_view class_name, std::u16string_view name, HWND parent,
                    window_proc proc) {
-  auto rec = std::make_unique<window_rec>();
-  rec->id = sys().next_id++;
-  rec->class_name = class_name;
-  rec->name = name;
-  rec->parent = find(parent) != nullptr ? parent : nullptr;
-  rec->proc = std::move(proc);
-  HWND handle = handle_of(*rec);
-  if (window_rec* p = find(rec->parent))
-    p->children.insert(rec->id);
+  window_system& s = sys();
+  const uintptr_t id = s.next_id++;
+  const bool has_parent = find(parent) != nullptr;
+  window_rec& rec = s.windows.try_emplace(id).first->second;
+  rec.id = id;
+  // Thousands of windows share a few class names: each is kept once.
+  auto known = s.class_names.find(class_name);
+  if (known == s.class_names.end()) known = s.class_names.emplace(class_name).first;
+  rec.class_name = &*known;
+  rec.name = name;
+  rec.parent = has_parent ? parent : nullptr;
+  rec.proc = std::move(proc);
+  if (window_rec* p = find(rec.parent))
+    p->children.insert(id);
   else
-    sys().top_levels.insert(rec->id);
-  sys().windows.emplace(rec->id, std::move(rec));
-  return handle;
+    s.top_levels.insert(id);
+  return handle_of(rec);
 }
 
 void DestroyWindow(HWND window) {
@@ -164,7 +169,7 @@ std::u16string GetWindowTextW(HWND window) {
 
 std::u16string GetClassNameW(HWND window) {
   window_rec* rec = find(window);
-  return rec != nullptr ? rec->class_name : std::u16string();
+  return rec != nullptr ? *rec->class_name : std::u16string();
 }
 
 std::u16string GetWindowName(HWND window) {

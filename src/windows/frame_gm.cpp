@@ -46,19 +46,18 @@ void Tframe_gm::build_components() {
   gm_al = new ui::TActionList(this);
   gm_al->SetName(u"gm_al");
   gm_al->Images = gm_il;
+  // Each handler captures the frame alone, which the event keeps without a heap block.
   const auto action = [this](const char16_t* name, int image, bool enabled,
-                             void (Tframe_gm::*handler)(ui::TObject*)) {
-    ui::TNotifyEvent on_execute;
-    if (handler != nullptr) on_execute = [this, handler](ui::TObject* s) { (this->*handler)(s); };
+                             ui::TNotifyEvent on_execute) {
     return make_action(this, gm_al, name, image, enabled, std::move(on_execute));
   };
-  gm_exp = action(u"gm_exp", 3, true, &Tframe_gm::gm_expExecute);
-  gm_clp = action(u"gm_clp", 1, true, &Tframe_gm::gm_clpExecute);
-  gm_del = action(u"gm_del", 2, true, &Tframe_gm::gm_delExecute);
-  gm_sel = action(u"gm_sel", 4, true, &Tframe_gm::gm_selExecute);
-  gi_add = action(u"gi_add", 0, true, &Tframe_gm::gi_addExecute);
-  gi_rmv = action(u"gi_rmv", 6, false, &Tframe_gm::gi_rmvExecute);
-  gi_fnd = action(u"gi_fnd", 9, true, &Tframe_gm::gi_fndExecute);
+  gm_exp = action(u"gm_exp", 3, true, [this](ui::TObject* s) { gm_expExecute(s); });
+  gm_clp = action(u"gm_clp", 1, true, [this](ui::TObject* s) { gm_clpExecute(s); });
+  gm_del = action(u"gm_del", 2, true, [this](ui::TObject* s) { gm_delExecute(s); });
+  gm_sel = action(u"gm_sel", 4, true, [this](ui::TObject* s) { gm_selExecute(s); });
+  gi_add = action(u"gi_add", 0, true, [this](ui::TObject* s) { gi_addExecute(s); });
+  gi_rmv = action(u"gi_rmv", 6, false, [this](ui::TObject* s) { gi_rmvExecute(s); });
+  gi_fnd = action(u"gi_fnd", 9, true, [this](ui::TObject* s) { gi_fndExecute(s); });
   gi_qms = action(u"gi_qms", 5, false, nullptr);
 
   p_top = make_panel(this, this, u"p_top", ui::TAlign::alTop, 22, ui::TBevelCut::bvNone);

@@ -45,19 +45,19 @@ void Tframe_tm::build_components() {
   tm_al = new ui::TActionList(this);
   tm_al->SetName(u"tm_al");
   tm_al->Images = tm_il;
+  // Each handler captures the frame alone, which the event keeps without a heap block.
   const auto action = [this](const char16_t* name, int image, bool enabled,
-                             void (Tframe_tm::*handler)(ui::TObject*)) {
-    return make_action(this, tm_al, name, image, enabled,
-                       [this, handler](ui::TObject* s) { (this->*handler)(s); });
+                             ui::TNotifyEvent on_execute) {
+    return make_action(this, tm_al, name, image, enabled, std::move(on_execute));
   };
-  tm_exp = action(u"tm_exp", 1, true, &Tframe_tm::tm_expExecute);
-  tm_clp = action(u"tm_clp", 0, true, &Tframe_tm::tm_clpExecute);
-  tm_del = action(u"tm_del", 2, true, &Tframe_tm::tm_delExecute);
-  ti_add = action(u"ti_add", 4, true, &Tframe_tm::ti_addExecute);
-  ti_rmv = action(u"ti_rmv", 3, false, &Tframe_tm::ti_rmvExecute);
-  ti_up = action(u"ti_up", 5, true, &Tframe_tm::ti_upExecute);
-  ti_down = action(u"ti_down", 6, true, &Tframe_tm::ti_downExecute);
-  ti_grad = action(u"ti_grad", 7, true, &Tframe_tm::ti_gradExecute);
+  tm_exp = action(u"tm_exp", 1, true, [this](ui::TObject* s) { tm_expExecute(s); });
+  tm_clp = action(u"tm_clp", 0, true, [this](ui::TObject* s) { tm_clpExecute(s); });
+  tm_del = action(u"tm_del", 2, true, [this](ui::TObject* s) { tm_delExecute(s); });
+  ti_add = action(u"ti_add", 4, true, [this](ui::TObject* s) { ti_addExecute(s); });
+  ti_rmv = action(u"ti_rmv", 3, false, [this](ui::TObject* s) { ti_rmvExecute(s); });
+  ti_up = action(u"ti_up", 5, true, [this](ui::TObject* s) { ti_upExecute(s); });
+  ti_down = action(u"ti_down", 6, true, [this](ui::TObject* s) { ti_downExecute(s); });
+  ti_grad = action(u"ti_grad", 7, true, [this](ui::TObject* s) { ti_gradExecute(s); });
 
   p_top = make_panel(this, this, u"p_top", ui::TAlign::alTop, 22, ui::TBevelCut::bvNone);
   p_top->ShowCaption = false;
