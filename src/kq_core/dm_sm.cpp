@@ -119,8 +119,12 @@ Tdm_sm::Tdm_sm(classes::TComponent* owner, host_api_t* api)
 
   fdc_sm = new db::TFDConnection(this);
   fdc_sm->SetName(u"fdc_sm");
+  // A page cache of 64 MiB: a group's statements touch most pages of a large table (some 20 MB
+  // at 100,000 rows), which SQLite's default of 2 MB reads again from the file, and spills to
+  // it (syncing the journal) in the middle of a transaction.
   fdc_sm->AddParams({u"SharedCache=False", u"LockingMode=Normal", u"Synchronous=Full",
-                     u"DriverID=SQLite", u"StringFormat=Unicode", u"OpenMode=ReadWrite"});
+                     u"DriverID=SQLite", u"StringFormat=Unicode", u"OpenMode=ReadWrite",
+                     u"CacheSize=-65536"});
 
   fdq_sm = new db::TFDQuery(this);
   fdq_sm->SetName(u"fdq_sm");

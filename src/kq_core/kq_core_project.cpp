@@ -849,10 +849,9 @@ bool kq_core_t::save_model() {
       compaction_.templates = ids_in_list(false, template_bytes);
     }
     compaction_.generation = kq::new_generation();
+    // Compaction rewrites most pages of the copy: the module's page cache spares it re-reading
+    // them for every statement.
     Tdm_sm copy(nullptr, api);
-    // Compaction rewrites most pages of the copy: a larger page cache (32 MiB) spares it
-    // re-reading them for every statement.
-    copy.fdc_sm->SetParam(u"CacheSize", u"-32768");
     // A failure names the file the user knows, not the copy.
     ok = copy.open_database(database, db_open ? db_path : archive_path) && compact_database(copy);
     copy.close_database();
