@@ -232,6 +232,11 @@ void Tdm_sm::post_pending_edit() {
   }
 }
 
+void Tdm_sm::hide_group_rows() {
+  post_pending_edit();
+  rows_hidden = true;
+}
+
 void Tdm_sm::show_box(const char* text_key, platform::ustring_view detail) {
   busy_t busy(*this);
   kq::report(api, "trelvane.warning", text_key, detail, kq::kBoxWarning);
@@ -253,7 +258,7 @@ void Tdm_sm::sort_rows(const ustring& field, const ustring& direction) {
 // ---- events ----
 
 void Tdm_sm::timer_smTimer(classes::TObject* /*sender*/) {
-  if (busy() || timer_halted || !fdq_sm->Active()) return;
+  if (busy() || timer_halted || rows_hidden || !fdq_sm->Active()) return;
   const db::TDataSetState state = fdq_sm->State();
   if (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert) return;
   // Re-reading a large group takes long: only when the table may have changed since the rows
@@ -349,7 +354,7 @@ void Tdm_sm::end_action(bool commit_wanted, bool& ok) {
 // ---- running statements ----
 
 void Tdm_sm::refresh_grid() {
-  if (!fdq_sm->Active()) return;
+  if (!fdq_sm->Active() || rows_hidden) return;
   if (in_action()) {
     refresh_pending = true;
     return;
@@ -830,6 +835,7 @@ int32_t Tdm_sm::open_group_rows(int32_t grp, const ustring& field, const ustring
   const ustring sql = u"SELECT * FROM statuses WHERE deleted >= 0 AND grp = " + num(grp) +
                       u" ORDER BY " + field + u" " + direction + u";";
   post_pending_edit();
+  rows_hidden = false;
   fdq_sm->Close();
   fdq_sm->SetSQL(sql);
   const db::result r = fdq_sm->Open();

@@ -126,6 +126,10 @@ class Tdm_sm : public classes::TDataModule {
   // Posts the grid query's row when it is being edited or inserted and was modified, the text
   // of a grid's cell editor included; a refused post goes to the post-error handler.
   void post_pending_edit();
+  // The grid query's rows are no longer shown (the status manager closed): the pending edit is
+  // posted, and the rows are not re-read after a change, by a statement or by the timer, until
+  // open_group_rows reads them again.
+  void hide_group_rows();
   // The grid query's in-memory order: field ascending ("A") or descending ("D"); no statement.
   void sort_rows(const ustring& field, const ustring& direction);
 
@@ -282,4 +286,5 @@ class Tdm_sm : public classes::TDataModule {
   bool action_failed = false;
   bool refresh_pending = false;
   bool timer_halted = false;
+  bool rows_hidden = false;  // see hide_group_rows
 };

@@ -222,6 +222,9 @@ class kq_core_t : public classes::TObject {
   // Opens the grid query on the group's live rows in that order; the rows' template id, 0 for
   // none.
   int32_t open_group_rows(int32_t group_id, const ustring& field, const ustring& direction);
+  // The status manager closed: its rows are not re-read until it opens them again (the pending
+  // edit is posted first).
+  void hide_group_rows();
   // Inserts one row per element of the group with that id; false, with no statement, when no
   // group has the id or the group has no elements.
   bool insert_group_rows(int32_t group_id);

@@ -72,6 +72,10 @@ int32_t kq_core_t::open_group_rows(int32_t group_id, const ustring& field,
   return dm_sm->open_group_rows(group_id, field, direction);
 }
 
+void kq_core_t::hide_group_rows() {
+  dm_sm->hide_group_rows();
+}
+
 bool kq_core_t::insert_group_rows(int32_t group_id) {
   const auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const group_t& g) { return g.id == group_id; });

@@ -578,6 +578,8 @@ void Tfrm_sm::FormClose(ui::TObject* sender, ui::TCloseAction& action) {
   sm_dtp->SetVisible(false);
   core->dm_sm->post_pending_edit();
   if (on_close != nullptr) on_close(this, sender, action);
+  // The next show opens the chosen group's rows again; until then none are re-read.
+  if (action != ui::TCloseAction::caNone) core->hide_group_rows();
 }
 
 void Tfrm_sm::FormResize(ui::TObject* /*sender*/) {

@@ -121,6 +121,43 @@ TEST_F(WindowsTogetherTest, AGroupDeletedInTheGroupsWindowCountsAtOnceAsNoGroupC
   EXPECT_EQ(rows_of(grp), before);
 }
 
+// ---- rows changed while the status manager is closed ------------------------------------------
+
+// A closed status manager does not follow the groups window's changes; its next show reads the
+// group's rows as they are then.
+TEST_F(WindowsTogetherTest, TheStatusManagerShownAgainShowsTheRowsChangedWhileItWasClosed) {
+  const auto shown = [] {
+    db::TFDQuery* q = state().core->get_status_query();
+    std::string guids;
+    for (q->First(); q->Active() && !q->Eof(); q->Next())
+      guids += narrow(q->FieldByName(u"guid").AsString()) + " ";
+    return guids;
+  };
+  open_house();
+  toolbar(state().gm_btn);
+  toolbar(state().sm_btn);
+  ASSERT_TRUE(choose_group(0));  // A
+  ASSERT_EQ(shown(), "g-roof g-slab g-wall ");
+  sm().Close();
+
+  Tframe_gm& a = gm_frame(1);
+  ASSERT_TRUE(click(a.sb_exp));
+  a.gm_sg->SetRow(1);  // Slab
+  a.gm_sg->SetSelection({0, 1, 3, 1});
+  ASSERT_TRUE(click(a.sb_rmv));
+  ASSERT_EQ(working_value("deleted", "g-slab"), "-1");
+  toolbar(state().sm_btn);
+  ASSERT_TRUE(sm().Visible());
+  EXPECT_EQ(sm().shown_group_id(), 2);
+  EXPECT_EQ(shown(), "g-roof g-wall ");
+  sm().Close();
+
+  ASSERT_TRUE(run(gm().gm_undo));
+  toolbar(state().sm_btn);
+  EXPECT_EQ(shown(), "g-roof g-slab g-wall ");
+  EXPECT_EQ(box_texts(), Strings{});
+}
+
 // ---- the removed-elements report across a load ---------------------------------------------------
 
 TEST_F(WindowsTogetherTest, TheReportLeftOpenAcrossALoadListsTheCurrentModel) {
