@@ -88,6 +88,8 @@ void Tfrm_gm::update_history_actions() {
 
 void Tfrm_gm::FormShow(ui::TObject*) {
   host_api_t* api = core->api;
+  // Frames made now take the viewer's colours as they are made.
+  const bool made_now = rebuild;
   if (rebuild) {
     place_over_view(this, api);
     SetCaption(kq::text(api, "gm_frm.caption"));
@@ -104,7 +106,8 @@ void Tfrm_gm::FormShow(ui::TObject*) {
   gm_imp->SetEnabled(core->db_open == 0);
   update_export();
   apply_colors();
-  for (Tframe_gm* frame : frames_) frame->apply_colors();
+  if (!made_now)
+    for (Tframe_gm* frame : frames_) frame->apply_colors();
 }
 
 void Tfrm_gm::apply_colors() {

@@ -92,6 +92,8 @@ void Tfrm_tm::update_history_actions() {
 
 void Tfrm_tm::FormShow(ui::TObject*) {
   host_api_t* api = core->api;
+  // Frames made now take the viewer's colours as they are made.
+  const bool made_now = rebuild;
   if (rebuild) {
     place_over_view(this, api);
     rebuild = true;
@@ -111,7 +113,8 @@ void Tfrm_tm::FormShow(ui::TObject*) {
   tm_imp->SetEnabled(core->db_open == 0);
   update_export();
   apply_colors();
-  for (Tframe_tm* frame : frames_) frame->apply_colors();
+  if (!made_now)
+    for (Tframe_tm* frame : frames_) frame->apply_colors();
 }
 
 void Tfrm_tm::apply_colors() {
