@@ -460,6 +460,36 @@ winsys::LRESULT TControl::WndProc(winsys::UINT message, winsys::WPARAM wparam,
 
 // ---- TWinControl ------------------------------------------------------------------------------
 
+namespace {
+
+// A copy of a child list for a loop whose steps may change the list; a short list is copied onto
+// the stack (layouts run for every control that is sized).
+class children_snapshot {
+ public:
+  explicit children_snapshot(const std::vector<TControl*>& list) : size_(list.size()) {
+    if (size_ <= kLocal) {
+      std::copy(list.begin(), list.end(), local_);
+      data_ = local_;
+    } else {
+      heap_ = list;
+      data_ = heap_.data();
+    }
+  }
+  children_snapshot(const children_snapshot&) = delete;
+  children_snapshot& operator=(const children_snapshot&) = delete;
+  TControl* const* begin() const { return data_; }
+  TControl* const* end() const { return data_ + size_; }
+
+ private:
+  static constexpr size_t kLocal = 16;
+  size_t size_;
+  TControl* local_[kLocal];
+  std::vector<TControl*> heap_;
+  TControl* const* data_ = nullptr;
+};
+
+}  // namespace
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
@@ -528,7 +558,7 @@ void TWinControl::BoundsChanged() {
   const int dh = laid_height_ > 0 ? ClientHeight() - laid_height_ : 0;
   laid_width_ = ClientWidth();
   laid_height_ = ClientHeight();
-  const std::vector<TControl*> children = controls_;
+  const children_snapshot children(controls_);
   for (TControl* c : children) {
     if (c->Align() != TAlign::alNone) continue;
     int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
@@ -599,7 +629,7 @@ void TWinControl::Realign() {
   auto outer_w = [](TControl* c) {
     return c->Width() + (c->AlignWithMargins ? c->Margins.Left + c->Margins.Right : 0);
   };
-  const std::vector<TControl*> children = controls_;
+  const children_snapshot children(controls_);
   for (TAlign pass :
        {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
     for (TControl* c : children) {
