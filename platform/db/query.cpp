@@ -994,16 +994,24 @@ bool TFDQuery::RowsCurrent() const {
   return expected.same_as(stamp_now());
 }
 
-result TFDQuery::SetStoredValue(int recno, int index, TValue value) {
+result TFDQuery::SetStoredValues(int index, std::vector<std::pair<int, TValue>> values) {
   if (!Active()) return result::failure({}, kNotOpen);
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
     return result::failure({}, u"Dataset in edit or insert mode.");
-  if (recno < 1 || static_cast<size_t>(recno) > view_.size())
-    return result::failure({}, u"No such record.");
   if (index < 0 || index >= FieldCount()) return result::failure({}, u"Field not found.");
-  // A text reaches the database well-formed, and so a read gives it.
-  if (value.Kind() == TValueKind::vkText) value = TValue::Text(detail::well_formed(value.TextValue()));
-  store_.set_value(view_[static_cast<size_t>(recno - 1)], index, value);
+  std::vector<std::pair<uint32_t, TValue>> rows;
+  rows.reserve(values.size());
+  for (auto& [recno, value] : values) {
+    if (recno < 1 || static_cast<size_t>(recno) > view_.size())
+      return result::failure({}, u"No such record.");
+    // A text reaches the database well-formed, and so a read gives it.
+    if (value.Kind() == TValueKind::vkText &&
+        std::any_of(value.TextValue().begin(), value.TextValue().end(),
+                    [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }))
+      value = TValue::Text(detail::well_formed(value.TextValue()));
+    rows.emplace_back(view_[static_cast<size_t>(recno - 1)], std::move(value));
+  }
+  store_.set_values(index, std::move(rows));
   return result::success();
 }
 

@@ -143,14 +143,15 @@ class TFDQuery : public classes::TComponent, public connection_user {
   bool RowsCurrent() const;
 
   // Rows changed by this connection's own statements, brought into the rows held without reading
-  // them again. SetStoredValue gives field `index` of record `recno` (1-based, in view) the value
-  // the statement stored, as a read would give it; no statement runs, no event fires and the
-  // record keeps its place. Fails while a record is edited or inserted. StoredValuesChanged then
+  // them again. SetStoredValues gives field `index` of each record {recno (1-based, in view),
+  // value} the value the statement stored, as a read would give it; no statement runs, no event
+  // fires and the records keep their places. Fails, writing nothing, while a record is edited or
+  // inserted, or when a record or the field does not exist. StoredValuesChanged then
   // applies the filter and the order again and keeps the current row, as Refresh does (the rows
   // keep the statement's order: no field the statement orders by may change). When
   // `rows_were_current` (RowsCurrent held inside the transaction of those statements, before
   // them, and the transaction committed), the rows count as read now.
-  result SetStoredValue(int recno, int index, TValue value);
+  result SetStoredValues(int index, std::vector<std::pair<int, TValue>> values);
   result StoredValuesChanged(bool rows_were_current);
 
   const platform::ustring& Filter() const { return filter_text_; }
@@ -204,6 +205,15 @@ class TFDQuery : public classes::TComponent, public connection_user {
   bool for_each_stored_cell(int recno, F&& f) const {
     if (!Active() || recno < 1 || static_cast<size_t>(recno) > view_.size()) return false;
     store_.for_each_cell(view_[static_cast<size_t>(recno - 1)], std::forward<F>(f));
+    return true;
+  }
+  // The rows held, also those the filter hides: their number, and the stored cells of row `row`
+  // (0-based, in the statement's order) as above. False, calling nothing, without such a row.
+  int HeldRowCount() const { return Active() ? static_cast<int>(store_.row_count()) : 0; }
+  template <class F>
+  bool for_each_held_cell(int row, F&& f) const {
+    if (!Active() || row < 0 || static_cast<uint32_t>(row) >= store_.row_count()) return false;
+    store_.for_each_cell(static_cast<uint32_t>(row), std::forward<F>(f));
     return true;
   }
   TValue field_old_value(int index) const;

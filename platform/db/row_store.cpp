@@ -127,34 +127,37 @@ row_store::cell_t row_store::make_cell(int column, const TValue& v) {
   return c;
 }
 
-void row_store::set_value(uint32_t row, int column, const TValue& v) {
-  if (row >= rows_.size() || column < 0 || column >= column_count_) return;
-  const row_t r = rows_[row];
-  const cell_t* begin = cells_.data() + r.first;
-  const cell_t* end = begin + r.count;
-  const uint32_t at = static_cast<uint32_t>(
-      std::lower_bound(begin, end, column,
-                       [](const cell_t& c, int col) { return c.column < col; }) -
-      begin);
-  const bool present = at < r.count && begin[at].column == column;
-  if (present && begin[at].kind == TValueKind::vkText) garbage_text_ += begin[at].length;
-  const cell_t added = make_cell(column, v);
-  if (present && added.kind != TValueKind::vkNull) {
-    cells_[r.first + at] = added;
-    compact_if_worthwhile();
-    return;
+void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> values) {
+  if (column < 0 || column >= column_count_) return;
+  std::stable_sort(values.begin(), values.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<cell_t> cells;
+  cells.reserve(cells_.size() - garbage_cells_ + values.size());
+  auto next = values.begin();
+  for (uint32_t row = 0; row < rows_.size(); ++row) {
+    row_t& r = rows_[row];
+    const uint32_t first = static_cast<uint32_t>(cells.size());
+    const TValue* v = nullptr;
+    for (; next != values.end() && next->first <= row; ++next)
+      if (next->first == row) v = &next->second;
+    bool placed = v == nullptr;
+    for (uint32_t i = r.first; i < r.first + r.count; ++i) {
+      const cell_t& c = cells_[i];
+      if (!placed && c.column >= column) {
+        placed = true;
+        if (v->Kind() != TValueKind::vkNull) cells.push_back(make_cell(column, *v));
+        if (c.column == column) {
+          if (c.kind == TValueKind::vkText) garbage_text_ += c.length;
+          continue;
+        }
+      }
+      cells.push_back(c);
+    }
+    if (!placed && v->Kind() != TValueKind::vkNull) cells.push_back(make_cell(column, *v));
+    r = {first, static_cast<uint32_t>(cells.size()) - first};
   }
-  if (!present && added.kind == TValueKind::vkNull) return;
-  // The row's cells move to the end, with the cell added or dropped.
-  const uint32_t first = static_cast<uint32_t>(cells_.size());
-  // Room first, so the copies below read cells that stay where they are.
-  const size_t needed = cells_.size() + r.count + 1;
-  if (cells_.capacity() < needed) cells_.reserve(std::max(needed, 2 * cells_.capacity()));
-  for (uint32_t i = 0; i < at; ++i) cells_.push_back(cells_[r.first + i]);
-  if (added.kind != TValueKind::vkNull) cells_.push_back(added);
-  for (uint32_t i = present ? at + 1 : at; i < r.count; ++i) cells_.push_back(cells_[r.first + i]);
-  garbage_cells_ += r.count;
-  rows_[row] = {first, static_cast<uint32_t>(cells_.size()) - first};
+  cells_ = std::move(cells);
+  garbage_cells_ = 0;
   compact_if_worthwhile();
 }
 
@@ -184,7 +187,10 @@ size_t row_store::memory_bytes() const {
 
 void row_store::compact_if_worthwhile() {
   const size_t live = cells_.size() - garbage_cells_;
-  if (garbage_cells_ < 4096 || garbage_cells_ < live) return;
+  const size_t live_text = pool_.size() - garbage_text_;
+  if ((garbage_cells_ < 4096 || garbage_cells_ < live) &&
+      (garbage_text_ < 4096 || garbage_text_ < live_text))
+    return;
   std::vector<cell_t> cells;
   std::vector<char16_t> pool;
   cells.reserve(live);

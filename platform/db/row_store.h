@@ -3,12 +3,13 @@
 // value costs 9 cells plus its texts, so a 100,000-row result stays in the tens of megabytes.
 //
 // Rows are numbered in fetch order and keep their number for the store's life; replacing a row's
-// values (after a post) appends new cells and leaves the old ones as garbage, which is compacted
-// away once it outweighs the live cells.
+// values (after a post) appends new cells and leaves the old ones as garbage, as does a new value
+// of a text cell; the garbage is compacted away once it outweighs the live cells or texts.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "db/value.h"
@@ -52,9 +53,9 @@ class row_store {
   uint32_t append_row(const std::vector<TValue>& values);
   // Gives an existing row new values (one per column).
   void replace_row(uint32_t row, const std::vector<TValue>& values);
-  // Gives one cell of an existing row a new value; the row's other cells stay where they are
-  // unless the cell is added or dropped.
-  void set_value(uint32_t row, int column, const TValue& v);
+  // Gives one column of existing rows new values, {row, value} each (the last value of a row
+  // wins), in one pass over the cells.
+  void set_values(int column, std::vector<std::pair<uint32_t, TValue>> values);
 
   cell_view cell(uint32_t row, int column) const;
   // Calls f(column, cell_view) for each non-null cell of the row in increasing column order: one

@@ -97,8 +97,9 @@ ustring detach_stale_sql(int32_t grp, const std::vector<int32_t>& template_ids) 
          u" AND deleted = 0 AND tpl <> 0 AND tpl NOT IN " + id_list(template_ids) + u";";
 }
 
-// Today as "yyyy.MM.dd".
-ustring today_text() {
+}  // namespace
+
+ustring Tdm_sm::today_text() {
   const platform::date_t d = platform::today();
   ustring out;
   append_digits(out, d.year, 4);
@@ -108,8 +109,6 @@ ustring today_text() {
   append_digits(out, d.day, 2);
   return out;
 }
-
-}  // namespace
 
 // ---- construction ----
 
@@ -745,10 +744,49 @@ bool Tdm_sm::unbind_rows_outside(const std::vector<int32_t>& template_ids) {
 }
 
 void Tdm_sm::set_group_column(int32_t grp, int32_t tpl, const ustring& column,
-                              const ustring& value) {
+                              const ustring& value, bool refresh) {
   run_write(u"UPDATE statuses SET " + column + u"='" + sql_quote(value) + u"' WHERE grp = " +
                 num(grp) + u" AND tpl = " + num(tpl) + u" AND deleted >= 0;",
-            true);
+            refresh);
+}
+
+bool Tdm_sm::set_rows_column(const ustring& column,
+                             std::vector<std::pair<int64_t, ustring>> rows) {
+  if (in_action() && action_failed) return false;
+  if (!in_action()) post_pending_edit();
+  if (rows.empty()) return true;
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string sql = "UPDATE statuses SET \"" + platform::to_utf8(column) +
+                          "\" = ?1 WHERE id BETWEEN ?2 AND ?3;";
+  sqlite3* db = fdc_sm->Handle();
+  sqlite3_stmt* s = nullptr;
+  int rc = db == nullptr ? SQLITE_MISUSE : sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  for (size_t first = 0; rc == SQLITE_OK && first < rows.size();) {
+    size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1].first == rows[last].first + 1 &&
+           rows[last + 1].second == rows[first].second)
+      ++last;
+    const std::string value = platform::to_utf8(rows[first].second);
+    sqlite3_bind_text(s, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 2, rows[first].first);
+    sqlite3_bind_int64(s, 3, rows[last].first);
+    rc = sqlite3_step(s);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_reset(s);
+    first = last + 1;
+  }
+  if (rc == SQLITE_OK) {
+    sqlite3_finalize(s);
+    return true;
+  }
+  const ustring message = db == nullptr ? platform::from_utf8(sqlite3_errstr(rc))
+                                        : platform::from_utf8(sqlite3_errmsg(db));
+  sqlite3_finalize(s);
+  ++failure_count;
+  show_box("trelvane.statuses.error", message);
+  if (in_action()) action_failed = true;
+  return false;
 }
 
 bool Tdm_sm::store_session_lists(const std::map<ustring, std::string>& lists) {
@@ -932,29 +970,21 @@ bool Tdm_sm::read_element_statuses(const ustring& guid, std::vector<current_stat
 
 namespace {
 
-// The status 1..last with the latest date that is not after today (the higher number among
-// equal dates), from the row's date fields (dates[k - 1] holds status k); 0 for none.
-int32_t latest_status(db::TField* const* dates, int32_t last, const ustring& today) {
-  ustring best = u"0000.00.00";
-  int32_t status = 0;
-  for (int k = 1; k <= last; ++k) {
-    ustring v = dates[k - 1]->AsString();
-    if (!v.empty() && v <= today && best <= v) {
-      best = std::move(v);
-      status = k;
-    }
-  }
-  return status;
+// Tdm_sm::latest_status from the row's date fields (dates[k - 1] holds status k).
+int32_t latest_field_status(db::TField* const* dates, int32_t last, const ustring& today) {
+  ustring texts[20];
+  for (int k = 1; k <= last; ++k) texts[k - 1] = dates[k - 1]->AsString();
+  return Tdm_sm::latest_status([&](int k) { return platform::ustring_view(texts[k - 1]); }, last,
+                               today);
 }
 
-// The template's status count, at most 20; 20 for a template the list lacks.
-int32_t status_count_of(int32_t tpl, const std::vector<template_t>& templates) {
+}  // namespace
+
+int32_t Tdm_sm::status_count_of(int32_t tpl, const std::vector<template_t>& templates) {
   for (const template_t& t : templates)
     if (t.id == tpl) return static_cast<int32_t>(std::min<size_t>(t.statuses.size(), 20));
   return 20;
 }
-
-}  // namespace
 
 bool Tdm_sm::read_current_statuses(
     const std::vector<template_t>& templates,
@@ -979,8 +1009,33 @@ bool Tdm_sm::read_current_statuses(
       last_tpl = t;
       count = status_count_of(t, templates);
     }
-    const int32_t status = latest_status(dates, count, today);
+    const int32_t status = latest_field_status(dates, count, today);
     if (status != 0) found(guid->AsString(), current_status_t{t, status});
+  }
+  fdq_sts->Close();
+  return true;
+}
+
+bool Tdm_sm::read_other_groups_statuses(
+    int32_t grp, const std::vector<template_t>& templates,
+    const std::function<void(const ustring& guid, int64_t id, current_status_t status)>& found) {
+  ustring sql = u"SELECT id, guid, tpl";
+  for (int k = 1; k <= 20; ++k) sql += u", " + date_column(k);
+  // In no order (the caller orders by id): so the index of groups finds the other groups' rows
+  // without a walk over this group's.
+  sql += u" FROM statuses WHERE deleted >= 0 AND (grp < " + num(grp) + u" OR grp > " + num(grp) +
+         u") AND typeof(guid) = 'text';";
+  if (!open_read(sql, false)) return false;
+  db::TField* const id = fdq_sts->Fields(0);
+  db::TField* const guid = fdq_sts->Fields(1);
+  db::TField* const tpl = fdq_sts->Fields(2);
+  db::TField* dates[20];
+  for (int k = 1; k <= 20; ++k) dates[k - 1] = fdq_sts->Fields(k + 2);
+  const ustring today = today_text();
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) {
+    const int32_t t = tpl->AsInteger();
+    const int32_t status = latest_field_status(dates, status_count_of(t, templates), today);
+    if (status != 0) found(guid->AsString(), id->AsLargeInt(), current_status_t{t, status});
   }
   fdq_sts->Close();
   return true;
@@ -989,7 +1044,7 @@ bool Tdm_sm::read_current_statuses(
 int32_t Tdm_sm::current_status(db::TFDQuery& dataset, int32_t status_count) {
   db::TField* dates[20];
   for (int k = 1; k <= 20; ++k) dates[k - 1] = &dataset.FieldByName(date_column(k));
-  return latest_status(dates, std::clamp<int32_t>(status_count, 0, 20), today_text());
+  return latest_field_status(dates, std::clamp<int32_t>(status_count, 0, 20), today_text());
 }
 
 void Tdm_sm::add_current_status(db::TFDQuery& dataset, std::vector<current_status_t>& list,

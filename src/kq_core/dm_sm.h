@@ -185,8 +185,16 @@ class Tdm_sm : public classes::TDataModule {
   bool delete_rows_outside(const std::vector<int32_t>& group_ids);
   // Rows that name a template not among `template_ids` keep no template (tpl 0).
   bool unbind_rows_outside(const std::vector<int32_t>& template_ids);
-  // The value goes through sql_quote (trimmed, quotes doubled).
-  void set_group_column(int32_t grp, int32_t tpl, const ustring& column, const ustring& value);
+  // The value goes through sql_quote (trimmed, quotes doubled). Without `refresh`, the grid
+  // rows are not read again: the caller brings the change into them.
+  void set_group_column(int32_t grp, int32_t tpl, const ustring& column, const ustring& value,
+                        bool refresh = true);
+  // Writes each row's value (as it is, a text) into the column of the row with that id, by one
+  // prepared statement over each run of consecutive ids that take the same value. The grid rows
+  // are not read again: the caller brings the change into them. A failure shows the box of a
+  // refused post of the grid query, with the database's message, and counts as failed on the
+  // database; inside an action, the action then fails.
+  bool set_rows_column(const ustring& column, std::vector<std::pair<int64_t, ustring>> rows);
 
   // The lists of a session whose save failed, kept in the working file beside its rows: entry
   // name -> the list file's text. Storing replaces what the file kept before.
@@ -230,6 +238,32 @@ class Tdm_sm : public classes::TDataModule {
   bool read_current_statuses(
       const std::vector<template_t>& templates,
       const std::function<void(const ustring& guid, current_status_t status)>& found);
+
+  // read_current_statuses for the live rows of every group but `grp`, each told with its id, in
+  // no particular order.
+  bool read_other_groups_statuses(
+      int32_t grp, const std::vector<template_t>& templates,
+      const std::function<void(const ustring& guid, int64_t id, current_status_t status)>& found);
+  // The current status from a row's dates: the status 1..last whose date, date_of(k) for status
+  // k (empty for none), is the latest not after `today` (today_text()), the higher number among
+  // equal dates; 0 for none.
+  template <class DateOf>
+  static int32_t latest_status(DateOf&& date_of, int32_t last, platform::ustring_view today) {
+    platform::ustring_view best = u"0000.00.00";
+    int32_t status = 0;
+    for (int k = 1; k <= last; ++k) {
+      const platform::ustring_view v = date_of(k);
+      if (!v.empty() && v <= today && best <= v) {
+        best = v;
+        status = k;
+      }
+    }
+    return status;
+  }
+  // Today as "yyyy.MM.dd".
+  static ustring today_text();
+  // The template's status count, at most 20; 20 for a template the list lacks.
+  static int32_t status_count_of(int32_t tpl, const std::vector<template_t>& templates);
 
   // Current status of the dataset's current row: the status 1..status_count (at most 20) with
   // the latest date that is not after today, the higher number among equal dates; 0 for none.

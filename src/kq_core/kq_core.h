@@ -66,6 +66,10 @@ class kq_core_t : public classes::TObject {
   void write_stored_properties(const ustring& guid);
   // Walks the status query's rows: colours their elements (true) or writes their properties.
   void apply_all_rows(bool colors);
+  // apply_all_rows(false) for rows the grid query holds as they are stored (after a refresh, or
+  // with db::TFDQuery::RowsCurrent): the statuses of the group's own rows come from the rows
+  // held, and only the live rows of the other groups are read.
+  void apply_held_rows(int32_t group_id);
   void reset_colors();
   // Fills group 0 with every model element that has a GUID, with its type and name.
   void build_group_zero();
@@ -230,8 +234,12 @@ class kq_core_t : public classes::TObject {
   bool insert_group_rows(int32_t group_id);
   check_t group_rows_undated(int32_t group_id, int32_t template_id);
   bool set_group_template(int32_t group_id, int32_t template_id);
+  // Without `refresh`, the grid rows are not read again (see Tdm_sm::set_group_column).
   void set_group_column(int32_t group_id, int32_t template_id, const ustring& column,
-                        const ustring& value);
+                        const ustring& value, bool refresh = true);
+  // Tdm_sm::set_rows_column: each {row id, value} written into the column, the grid rows not
+  // read again.
+  bool set_rows_column(const ustring& column, std::vector<std::pair<int64_t, ustring>> rows);
   // Makes the element's row of the group live again. Nothing calls it: Tdm_sm::add_element_row
   // revives a row itself.
   bool db_restore_element(int32_t group_id, const ustring& guid);

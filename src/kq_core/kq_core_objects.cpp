@@ -1,6 +1,7 @@
 // kq_core_t: the model's objects, the status properties written into the model and the
 // colours of elements by status.
 #include <algorithm>
+#include <unordered_map>
 
 #include "host/host_functions.h"
 #include "kq_core/helpers.h"
@@ -185,6 +186,116 @@ void kq_core_t::apply_all_rows(bool colors) {
     std::vector<current_status_t> statuses;
     dm_sm->add_current_status(query, statuses, templates);
     color_object(it->second, statuses);
+  }
+  host::invalidate(api);
+}
+
+void kq_core_t::apply_held_rows(int32_t group_id) {
+  db::TFDQuery& query = *dm_sm->fdq_sm;
+  Tdm_sm::busy_t busy(*dm_sm);
+  const int guid_col = query.FieldByName(u"guid").Index();
+  const int id_col = query.FieldByName(u"id").Index();
+  const int tpl_col = query.FieldByName(u"tpl").Index();
+  // dates_at[c]: the status number whose date column c is, 0 for another column.
+  std::vector<int> dates_at(static_cast<size_t>(std::max(query.FieldCount(), 0)), 0);
+  for (int k = 1; k <= 20; ++k) {
+    ustring name = u"st";
+    name.push_back(static_cast<char16_t>(u'0' + k / 10));
+    name.push_back(static_cast<char16_t>(u'0' + k % 10));
+    const int c = query.FieldByName(name + u"_date").Index();
+    if (c >= 0) dates_at[static_cast<size_t>(c)] = k;
+  }
+  if (guid_col < 0 || id_col < 0 || tpl_col < 0) {
+    apply_all_rows(false);
+    return;
+  }
+  const ustring today = Tdm_sm::today_text();
+  // The shown rows' objects, in the rows' order, found by each row's GUID as write_rows_properties
+  // finds them; object_of keys view the index's own keys.
+  std::vector<int32_t> touched;
+  touched.reserve(static_cast<size_t>(query.RecordCount()));
+  std::unordered_map<platform::ustring_view, int32_t> object_of;
+  object_of.reserve(static_cast<size_t>(query.RecordCount()));
+  ustring guid;
+  for (int r = 1; r <= query.RecordCount(); ++r) {
+    guid.clear();
+    query.for_each_stored_cell(r, [&](int c, const db::row_store::cell_view& v) {
+      if (c != guid_col) return;
+      if (v.kind == db::TValueKind::vkText)
+        guid.assign(v.text);
+      else
+        guid = v.to_value().AsString();
+    });
+    const auto it = object_index.find(guid);
+    if (it == object_index.end()) continue;
+    touched.push_back(it->second);
+    object_of.emplace(it->first, it->second);
+  }
+  if (touched.empty()) {
+    host::invalidate(api);
+    return;
+  }
+  // The statuses of the touched objects with their rows' ids: from every row of the group held
+  // (shown or not) whose GUID is a text, and from the live rows of the other groups.
+  struct entry_t {
+    int32_t object;
+    int64_t id;
+    current_status_t status;
+  };
+  std::vector<entry_t> entries;
+  entries.reserve(touched.size());
+  platform::ustring_view texts[20];
+  ustring converted[20];
+  for (int row = 0; row < query.HeldRowCount(); ++row) {
+    const int32_t* object = nullptr;
+    int64_t id = 0;
+    int32_t tpl = 0;
+    for (platform::ustring_view& t : texts) t = {};
+    query.for_each_held_cell(row, [&](int c, const db::row_store::cell_view& v) {
+      if (c == guid_col) {
+        if (v.kind != db::TValueKind::vkText) return;
+        const auto it = object_of.find(v.text);
+        if (it != object_of.end()) object = &it->second;
+      } else if (c == id_col) {
+        id = v.to_value().AsLargeInt();
+      } else if (c == tpl_col) {
+        tpl = static_cast<int32_t>(v.to_value().AsInteger());
+      } else if (const int k = dates_at[static_cast<size_t>(c)]; k > 0) {
+        if (v.kind == db::TValueKind::vkText) {
+          texts[k - 1] = v.text;
+        } else {
+          converted[k - 1] = v.to_value().AsString();
+          texts[k - 1] = converted[k - 1];
+        }
+      }
+    });
+    if (object == nullptr) continue;
+    const int32_t status = Tdm_sm::latest_status([&](int k) { return texts[k - 1]; },
+                                                 Tdm_sm::status_count_of(tpl, templates), today);
+    if (status != 0) entries.push_back({*object, id, current_status_t{tpl, status}});
+  }
+  // After a failed read (reported once) nothing is written.
+  const bool read = dm_sm->read_other_groups_statuses(
+      group_id, templates, [&](const ustring& g, int64_t id, current_status_t status) {
+        const auto it = object_of.find(g);
+        if (it != object_of.end()) entries.push_back({it->second, id, status});
+      });
+  if (read) {
+    std::sort(entries.begin(), entries.end(), [](const entry_t& a, const entry_t& b) {
+      return a.object != b.object ? a.object < b.object : a.id < b.id;
+    });
+    // An element's list is spent by the first of its rows, as in write_rows_properties.
+    std::vector<bool> spent(object_infos.size(), false);
+    std::vector<current_status_t> statuses;
+    for (const int32_t i : touched) {
+      if (!spent[static_cast<size_t>(i)]) {
+        spent[static_cast<size_t>(i)] = true;
+        auto e = std::lower_bound(entries.begin(), entries.end(), i,
+                                  [](const entry_t& x, int32_t o) { return x.object < o; });
+        for (; e != entries.end() && e->object == i; ++e) statuses.push_back(e->status);
+      }
+      write_status_properties(i, statuses);
+    }
   }
   host::invalidate(api);
 }

@@ -92,8 +92,13 @@ bool kq_core_t::set_group_template(int32_t group_id, int32_t template_id) {
 }
 
 void kq_core_t::set_group_column(int32_t group_id, int32_t template_id, const ustring& column,
-                                 const ustring& value) {
-  dm_sm->set_group_column(group_id, template_id, column, value);
+                                 const ustring& value, bool refresh) {
+  dm_sm->set_group_column(group_id, template_id, column, value, refresh);
+}
+
+bool kq_core_t::set_rows_column(const ustring& column,
+                                std::vector<std::pair<int64_t, ustring>> rows) {
+  return dm_sm->set_rows_column(column, std::move(rows));
 }
 
 bool kq_core_t::db_restore_element(int32_t group_id, const ustring& guid) {

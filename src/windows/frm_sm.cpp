@@ -408,8 +408,11 @@ void Tfrm_sm::FormShow(ui::TObject* /*sender*/) {
   Resize();
 }
 
-void Tfrm_sm::update_template_rule() {
-  bool changeable = group_id != 0 && sm::template_changeable(*core, group_id, template_id);
+void Tfrm_sm::update_template_rule(bool held_rows) {
+  bool changeable =
+      group_id != 0 &&
+      (held_rows ? sm::template_changeable_from_held_rows(*core, group_id, template_id)
+                 : sm::template_changeable(*core, group_id, template_id));
   db::TFDQuery* q = core->get_status_query();
   const db::TDataSetState state = q->State();
   if (changeable && (state == db::TDataSetState::dsEdit || state == db::TDataSetState::dsInsert)) {

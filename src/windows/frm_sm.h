@@ -198,8 +198,9 @@ class Tfrm_sm : public ui::TForm {
   void show_record_count();
   void enable_row_actions(bool enabled);
   // cb_tpl is enabled only while a group is shown and none of its rows under the template has
-  // a date, stored or picked and not yet posted. Run after every write of a date.
-  void update_template_rule();
+  // a date, stored or picked and not yet posted. Run after every write of a date; `held_rows`
+  // after the group's rows were just written in place (they answer, as stored).
+  void update_template_rule(bool held_rows = false);
   // The template shown, found by template_id (never by the list's index); null for none.
   const template_t* shown_template() const;
   // The group's bit vectors; null while the group has none (no group chosen).
@@ -262,6 +263,8 @@ class Tfrm_sm : public ui::TForm {
   group_changed_callback_t on_group_changed;
   undo_history<sm_undo_rec_t> stacks;
   uint32_t last_batch = 0;
+  // The last fill step wrote its rows in place (the rows held are the group's as stored).
+  bool rows_written_in_place = false;
   // How many of the newest undo records belong to the row's edit not yet posted; a cancel of the
   // edit takes them back.
   int32_t unposted_records = 0;

@@ -237,8 +237,14 @@ void Tfrm_sm::ds_smDataChange(ui::TObject* /*sender*/, db::TField* field) {
 
 // ---- the column fill ----------------------------------------------------------------------------
 
-// Writes the fill cell's text into the column of every shown row: row by row while filtered, by
-// one statement over the group's live rows otherwise. One record per shown row, all of one fill.
+// Writes the fill cell's text into the column of every shown row: by one statement over the
+// group's live rows, or, while filtered, into each shown row. One record per shown row, all of one
+// fill.
+//
+// When nothing but this window's own writes changed the table since the rows were read, no row
+// can have changed under them: the statements write without comparing each row, and the rows held
+// take the new values in place of a re-read. Otherwise a filtered fill posts row by row, and the
+// first row another viewer changed refuses the whole fill.
 void Tfrm_sm::fill_column() {
   db::TFDQuery* q = core->get_status_query();
   const ui::TColumn* column = sm_dbg->Columns().Items(header_col);
@@ -254,27 +260,33 @@ void Tfrm_sm::fill_column() {
   const uint32_t batch = ++last_batch;
   std::vector<sm_undo_rec_t> recs;
   recs.reserve(static_cast<size_t>(q->RecordCount()));
+  // In place: the record numbers of the rows the statement changed.
+  std::vector<int> changed;
+  bool in_place = false;
   bool ok = true;
   {
     Tdm_sm::action_t action(*core->dm_sm);
+    db::TField& id = q->FieldByName(u"id");
     db::TField& guid = q->FieldByName(u"guid");
-    db::TField& type = q->FieldByName(u"type");
-    db::TField& name = q->FieldByName(u"name");
+    db::TField& tpl = q->FieldByName(u"tpl");
     db::TField& target = q->FieldByName(field);
     const bool filtered = q->Filtered();
+    in_place = target.DataType() == db::TFieldType::ftWideString && q->RowsCurrent();
+    std::vector<std::pair<int64_t, ustring>> rows;
     for (q->First(); !q->Eof(); q->Next()) {
       sm_undo_rec_t& rec = recs.emplace_back();
       rec.op = sm_undo_fill;
       rec.group = group_id;
       rec.template_id = template_id;
       rec.guid = guid.AsString();
-      rec.type = type.AsString();
-      rec.name = name.AsString();
       rec.field_name = field;
       rec.new_value = value;
       rec.old_value = target.AsString();
       rec.batch = batch;
-      if (filtered) {
+      if (in_place) {
+        if (filtered) rows.emplace_back(id.AsLargeInt(), value);
+        if (filtered || tpl.AsInteger() == template_id) changed.push_back(q->RecNo());
+      } else if (filtered) {
         // The first refused post (one box) ends the walk.
         if (!q->Edit() || !target.SetAsString(value) || !q->Post()) {
           ok = false;
@@ -282,14 +294,27 @@ void Tfrm_sm::fill_column() {
         }
       }
     }
-    if (ok && !filtered) core->set_group_column(group_id, template_id, field, value);
+    if (ok && !filtered) core->set_group_column(group_id, template_id, field, value, !in_place);
+    if (ok && filtered && in_place) ok = core->set_rows_column(field, std::move(rows));
     // A refused row leaves the action uncommitted: it rolls back whole.
     if (ok) ok = action.commit();
+  }
+  if (ok && in_place) {
+    std::vector<std::pair<int, db::TValue>> values;
+    values.reserve(changed.size());
+    for (const int recno : changed) values.emplace_back(recno, db::TValue::Text(value));
+    q->SetStoredValues(q->FieldByName(field).Index(), std::move(values));
+    q->StoredValuesChanged(true);
   }
   if (!ok) q->Refresh();
   if (ok) {
     for (sm_undo_rec_t& rec : recs) stacks.push_undo(std::move(rec));
-    if (is_date_field(field)) core->apply_all_rows(false);
+    if (is_date_field(field)) {
+      if (in_place)
+        core->apply_held_rows(group_id);
+      else
+        core->apply_all_rows(false);
+    }
   }
   sm_sg->SetCells(header_col, 2, ustring());
   sm_undo->SetEnabled(stacks.can_undo());
@@ -298,7 +323,7 @@ void Tfrm_sm::fill_column() {
   hook_query();
   sm_dbg->SelectedRows().SetCurrentRowSelected(true);
   show_record_count();
-  if (is_date_field(field)) update_template_rule();
+  if (is_date_field(field)) update_template_rule(ok && in_place);
 }
 
 // ---- removal ------------------------------------------------------------------------------------

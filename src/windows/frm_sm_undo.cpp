@@ -21,6 +21,27 @@ bool is_date_field(const ustring& name) {
   return name.find(u"date") != ustring::npos;
 }
 
+char16_t lower_ascii(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// GUIDs as keys that compare as their guid_key does, hashed and compared where they lie.
+struct guid_hash {
+  size_t operator()(platform::ustring_view guid) const {
+    uint64_t h = 14695981039346656037ull;
+    for (const char16_t c : guid) h = (h ^ lower_ascii(c)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+struct guid_equal {
+  bool operator()(platform::ustring_view a, platform::ustring_view b) const {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+    return true;
+  }
+};
+
 }  // namespace
 
 // GUIDs compare without regard to ASCII case, as the query's locate does.
@@ -88,7 +109,8 @@ void Tfrm_sm::after_history_step(bool element_moved) {
   if (element_moved) on_group_changed(0);
   if (group_id != 0) enable_row_actions(core->get_status_query()->RecordCount() > 0);
   show_record_count();
-  update_template_rule();
+  update_template_rule(rows_written_in_place);
+  rows_written_in_place = false;
 }
 
 Tfrm_sm::step_t Tfrm_sm::apply_undo(std::vector<sm_undo_rec_t>& recs) {
@@ -138,41 +160,74 @@ Tfrm_sm::step_t Tfrm_sm::apply_edit(const sm_undo_rec_t& rec, bool undo) {
 
 // Writes the old (undo) or new value of each record of one fill into its element's row, in one
 // action. Rows no longer shown are skipped. False when the database refused a row: nothing of
-// the step stays written.
+// the step stays written. As for the fill itself, the rows are written by statement and taken
+// into the rows held in place when nothing but this window's writes changed the table since
+// they were read; otherwise row by row, refused at the first row another viewer changed.
 Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool undo) {
   db::TFDQuery* q = core->get_status_query();
   if (!q->Active()) return step_t::done;
   core->dm_sm->post_pending_edit();
-  std::unordered_map<ustring, const sm_undo_rec_t*> by_guid;
+  // The first record of each GUID, as guid_key tells them apart.
+  std::unordered_map<platform::ustring_view, const sm_undo_rec_t*, guid_hash, guid_equal> by_guid;
   by_guid.reserve(recs.size());
-  for (const sm_undo_rec_t& rec : recs) by_guid.emplace(guid_key(rec.guid), &rec);
+  for (const sm_undo_rec_t& rec : recs) by_guid.emplace(rec.guid, &rec);
   const ustring& field = recs.front().field_name;
   unhook_query();
   ds_sm->SetDataSet(nullptr);
   const int recno = q->RecNo();
+  // In place: the record number of each row written, and its value.
+  std::vector<std::pair<int, const ustring*>> changed;
+  bool in_place = false;
   bool ok = true;
   {
     Tdm_sm::action_t action(*core->dm_sm);
+    db::TField& id = q->FieldByName(u"id");
     db::TField& guid = q->FieldByName(u"guid");
     db::TField& target = q->FieldByName(field);
+    in_place = target.DataType() == db::TFieldType::ftWideString && q->RowsCurrent();
+    std::vector<std::pair<int64_t, ustring>> rows;
+    ustring row_guid, row_value;
     for (q->First(); !q->Eof(); q->Next()) {
-      const auto it = by_guid.find(guid_key(guid.AsString()));
+      row_guid.clear();
+      q->append_field_text(guid.Index(), row_guid);
+      const auto it = by_guid.find(row_guid);
       if (it == by_guid.end()) continue;
       const ustring& value = undo ? it->second->old_value : it->second->new_value;
-      if (target.AsString() == value) continue;
-      if (!q->Edit() || !target.SetAsString(value) || !q->Post()) {
+      row_value.clear();
+      q->append_field_text(target.Index(), row_value);
+      if (row_value == value) continue;
+      if (in_place) {
+        rows.emplace_back(id.AsLargeInt(), value);
+        changed.emplace_back(q->RecNo(), &value);
+      } else if (!q->Edit() || !target.SetAsString(value) || !q->Post()) {
         ok = false;
         break;
       }
     }
+    if (in_place) ok = core->set_rows_column(field, std::move(rows));
     // A refused row leaves the action uncommitted: it rolls back whole.
     if (ok) ok = action.commit();
   }
-  q->Refresh();
+  in_place = in_place && ok;
+  if (in_place) {
+    std::vector<std::pair<int, db::TValue>> values;
+    values.reserve(changed.size());
+    for (const auto& [row, value] : changed) values.emplace_back(row, db::TValue::Text(*value));
+    q->SetStoredValues(q->FieldByName(field).Index(), std::move(values));
+    q->StoredValuesChanged(true);
+  } else {
+    q->Refresh();
+  }
   ds_sm->SetDataSet(q);
-  if (ok && is_date_field(field)) core->apply_all_rows(false);
+  if (ok && is_date_field(field)) {
+    if (in_place)
+      core->apply_held_rows(group_id);
+    else
+      core->apply_all_rows(false);
+  }
   q->SetRecNo(recno);
   hook_query();
+  rows_written_in_place = in_place;
   return ok ? step_t::done : step_t::failed;
 }
 

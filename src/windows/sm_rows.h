@@ -23,6 +23,12 @@ int32_t open_group(kq_core_t& core, int32_t group_id);
 // template has a date. False when the check failed.
 bool template_changeable(kq_core_t& core, int32_t group_id, int32_t template_id);
 
+// template_changeable answered from the rows the status query holds, without a statement, for
+// when they are the group's live rows as stored (just written in place, see
+// db::TFDQuery::RowsCurrent). A held row of another group, or none held, is left to the
+// database.
+bool template_changeable_from_held_rows(kq_core_t& core, int32_t group_id, int32_t template_id);
+
 // The position of the group with the id in the core's list; -1 when it is gone.
 int32_t group_position(const kq_core_t& core, int32_t group_id);
 

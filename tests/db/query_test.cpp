@@ -634,13 +634,11 @@ TEST_F(DbQueryTest, StoredValuesWrittenInPlaceReadAsARefreshWould) {
   EXPECT_FALSE(q.RowsCurrent()) << "rows changed that the rows held do not show yet";
   ASSERT_TRUE(connection.Commit());
   // A cell added, one replaced, cells dropped, an empty text kept apart from null.
-  ASSERT_TRUE(q.SetStoredValue(recno_of(1), 2, db::TValue::Integer(9)));
-  ASSERT_TRUE(q.SetStoredValue(recno_of(1), 3, db::TValue()));
-  ASSERT_TRUE(q.SetStoredValue(recno_of(3), 3, db::TValue::Text(u"n\u00e9w")));
-  ASSERT_TRUE(q.SetStoredValue(recno_of(5), 2, db::TValue()));
-  ASSERT_TRUE(q.SetStoredValue(recno_of(5), 1, db::TValue::Text(u"")));
-  EXPECT_FALSE(q.SetStoredValue(0, 1, db::TValue()));
-  EXPECT_FALSE(q.SetStoredValue(1, 99, db::TValue()));
+  ASSERT_TRUE(q.SetStoredValues(2, {{recno_of(1), db::TValue::Integer(9)}, {recno_of(5), {}}}));
+  ASSERT_TRUE(q.SetStoredValues(3, {{recno_of(1), {}}, {recno_of(3), db::TValue::Text(u"n\u00e9w")}}));
+  ASSERT_TRUE(q.SetStoredValues(1, {{recno_of(5), db::TValue::Text(u"")}}));
+  EXPECT_FALSE(q.SetStoredValues(1, {{recno_of(2), db::TValue::Text(u"no")}, {0, {}}}));
+  EXPECT_FALSE(q.SetStoredValues(99, {{1, {}}}));
   ASSERT_TRUE(q.StoredValuesChanged(true));
   EXPECT_TRUE(q.RowsCurrent());
   EXPECT_FALSE(q.ChangedSinceRead()) << "the rows count as read";
@@ -657,33 +655,38 @@ TEST_F(DbQueryTest, StoredValuesWrittenInPlaceReadAsARefreshWould) {
   ASSERT_TRUE(q.SetFiltered(true));
   ASSERT_EQ(column(u"id"), "4,2");
   ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET \"select\" = 0 WHERE id = 4;"));
-  ASSERT_TRUE(q.SetStoredValue(1, 4, db::TValue::Integer(0)));
+  ASSERT_TRUE(q.SetStoredValues(4, {{1, db::TValue::Integer(0)}}));
   ASSERT_TRUE(q.StoredValuesChanged(false));
   EXPECT_EQ(column(u"id"), "2");
   EXPECT_TRUE(q.ChangedSinceRead()) << "not claimed current: a refresh is still due";
 
   // Nothing is written into a record being edited.
   ASSERT_TRUE(q.Edit());
-  EXPECT_FALSE(q.SetStoredValue(1, 2, db::TValue::Integer(1)));
+  EXPECT_FALSE(q.SetStoredValues(2, {{1, db::TValue::Integer(1)}}));
   EXPECT_FALSE(q.StoredValuesChanged(false));
   q.Cancel();
 }
 
-// Many rows given a new cell each: the rows stay right while the store compacts itself.
+// Many rows given new cells, again and again: the rows stay right while the store compacts
+// itself.
 TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
   raw.exec(
       "WITH RECURSIVE k(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
       "INSERT INTO t (id, name, n) SELECT i, 'r' || i, i FROM k;");
   ASSERT_TRUE(q.Open());
   ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET note = 'v' || id, name = NULL;"));
-  for (int round = 0; round < 3; ++round)
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::pair<int, db::TValue>> notes, names;
     for (int r = 1; r <= q.RecordCount(); ++r) {
       q.SetDisplayRecNo(r);
       const int64_t id = q.FieldByName(u"id").AsInteger();
       q.SetDisplayRecNo(0);
-      ASSERT_TRUE(q.SetStoredValue(r, 3, db::TValue::Text(u"v" + platform::int_to_text(id))));
-      ASSERT_TRUE(q.SetStoredValue(r, 1, db::TValue()));
+      notes.emplace_back(r, db::TValue::Text(u"v" + platform::int_to_text(id)));
+      names.emplace_back(r, db::TValue());
     }
+    ASSERT_TRUE(q.SetStoredValues(3, notes));
+    ASSERT_TRUE(q.SetStoredValues(1, names));
+  }
   ASSERT_TRUE(q.StoredValuesChanged(false));
   const std::string in_place = column(u"note") + column(u"name") + column(u"n");
   ASSERT_TRUE(q.Refresh());
