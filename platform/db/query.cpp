@@ -360,6 +360,28 @@ void TFDQuery::rebuild_view() {
   });
 }
 
+bool TFDQuery::view_in_order() const {
+  const bool filtering = filtered_ && !filter_.empty();
+  uint32_t row = 0;
+  const std::function<row_store::cell_view(int)> cell = [this, &row](int column) {
+    return store_.cell(row, column);
+  };
+  for (size_t i = 0; i < view_.size(); ++i) {
+    row = view_[i];
+    if (filtering && !filter_.passes(cell)) return false;
+    if (i == 0) continue;
+    const uint32_t before = view_[i - 1];
+    int c = 0;
+    for (const sort_key& k : order_) {
+      c = compare_cells(store_.cell(before, k.column), store_.cell(row, k.column));
+      if (k.descending) c = -c;
+      if (c != 0) break;
+    }
+    if (c > 0 || (c == 0 && before > row)) return false;
+  }
+  return true;
+}
+
 int64_t TFDQuery::current_row() const {
   if (!Active() || pos_ >= view_.size()) return -1;
   return view_[pos_];
@@ -1019,12 +1041,15 @@ result TFDQuery::StoredValuesChanged(bool rows_were_current) {
   if (!Active()) return result::failure({}, kNotOpen);
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
     return result::failure({}, u"Dataset in edit or insert mode.");
-  const int64_t old_row = current_row();
-  const size_t old_pos = pos_;
-  rebuild_view();
-  const int64_t found = old_row >= 0 ? view_position(static_cast<uint32_t>(old_row)) : -1;
-  const size_t kept = view_.empty() ? 0 : std::min(old_pos, view_.size() - 1);
-  set_position(found >= 0 ? static_cast<size_t>(found) : kept);
+  // Most changes leave the view as it is: it is rebuilt only when it would differ.
+  if (!view_in_order()) {
+    const int64_t old_row = current_row();
+    const size_t old_pos = pos_;
+    rebuild_view();
+    const int64_t found = old_row >= 0 ? view_position(static_cast<uint32_t>(old_row)) : -1;
+    const size_t kept = view_.empty() ? 0 : std::min(old_pos, view_.size() - 1);
+    set_position(found >= 0 ? static_cast<size_t>(found) : kept);
+  }
   display_recno_ = 0;
   if (rows_were_current) {
     // The data version stays the one of the read: a commit of another connection since the

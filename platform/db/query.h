@@ -210,6 +210,11 @@ class TFDQuery : public classes::TComponent, public connection_user {
   // The rows held, also those the filter hides: their number, and the stored cells of row `row`
   // (0-based, in the statement's order) as above. False, calling nothing, without such a row.
   int HeldRowCount() const { return Active() ? static_cast<int>(store_.row_count()) : 0; }
+  // The record number (1-based, in view) of held row `row`; 0 when the filter hides it.
+  int HeldRowRecNo(int row) const {
+    return Active() && row >= 0 ? static_cast<int>(view_position(static_cast<uint32_t>(row)) + 1)
+                                : 0;
+  }
   template <class F>
   bool for_each_held_cell(int row, F&& f) const {
     if (!Active() || row < 0 || static_cast<uint32_t>(row) >= store_.row_count()) return false;
@@ -242,6 +247,9 @@ class TFDQuery : public classes::TComponent, public connection_user {
                      std::vector<sort_key>& out) const;
   result compile_filter();
   void rebuild_view();
+  // Whether rebuild_view would give the view it has: each row in it passes the filter, and the
+  // rows follow the order, equal keys in store order. Rows out of view are not looked at.
+  bool view_in_order() const;
   int64_t current_row() const;
   void set_position(size_t pos);
   // After the view was rebuilt: moves to the row's new place in it (to the first row when the

@@ -55,6 +55,9 @@ class kq_core_t : public classes::TObject {
   // Deletes the element's status property set and writes one property per template of the list
   // (emptied) that has the status: the status's name under the template's name.
   void write_status_properties(int32_t object_index, std::vector<current_status_t>& statuses);
+  // The same with the set's name ("trelvane.statuses") given, for a walk over many objects.
+  void write_status_properties(int32_t object_index, std::vector<current_status_t>& statuses,
+                               const ustring& set_name);
   // Colours the object by each status of the list (emptied) in turn.
   void color_object(int32_t object_index, std::vector<current_status_t>& statuses);
   // Rewrites the status properties of the element of the status query's current row, from all

@@ -121,7 +121,12 @@ void kq_core_t::load_model_objects(bool write_statuses) {
 
 void kq_core_t::write_status_properties(int32_t object_index,
                                         std::vector<current_status_t>& statuses) {
-  const ustring set_name = kq::text(api, "trelvane.statuses");
+  write_status_properties(object_index, statuses, kq::text(api, "trelvane.statuses"));
+}
+
+void kq_core_t::write_status_properties(int32_t object_index,
+                                        std::vector<current_status_t>& statuses,
+                                        const ustring& set_name) {
   property_ref_t ref{object_ids[static_cast<size_t>(object_index)], set_name.c_str(), nullptr};
   host::delete_object_property_or_set(api, &ref);
   for (const current_status_t& entry : statuses) {
@@ -210,54 +215,27 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
     return;
   }
   const ustring today = Tdm_sm::today_text();
-  // The shown rows' objects, in the rows' order, found by each row's GUID as write_rows_properties
-  // finds them; object_of keys view the index's own keys.
-  std::vector<int32_t> touched;
-  touched.reserve(static_cast<size_t>(query.RecordCount()));
-  std::unordered_map<platform::ustring_view, int32_t> object_of;
-  object_of.reserve(static_cast<size_t>(query.RecordCount()));
-  ustring guid;
-  for (int r = 1; r <= query.RecordCount(); ++r) {
-    guid.clear();
-    query.for_each_stored_cell(r, [&](int c, const db::row_store::cell_view& v) {
-      if (c != guid_col) return;
-      if (v.kind == db::TValueKind::vkText)
-        guid.assign(v.text);
-      else
-        guid = v.to_value().AsString();
-    });
-    const auto it = object_index.find(guid);
-    if (it == object_index.end()) continue;
-    touched.push_back(it->second);
-    object_of.emplace(it->first, it->second);
-  }
-  if (touched.empty()) {
-    host::invalidate(api);
-    return;
-  }
-  // The statuses of the touched objects with their rows' ids: from every row of the group held
-  // (shown or not) whose GUID is a text, and from the live rows of the other groups.
   struct entry_t {
     int32_t object;
     int64_t id;
     current_status_t status;
   };
-  std::vector<entry_t> entries;
-  entries.reserve(touched.size());
+  // The status of a held row of the group: its id and {tpl, status}; 0 for none.
   platform::ustring_view texts[20];
   ustring converted[20];
-  for (int row = 0; row < query.HeldRowCount(); ++row) {
-    const int32_t* object = nullptr;
-    int64_t id = 0;
+  const auto row_status = [&](int row, platform::ustring_view* guid, bool* text_guid,
+                              ustring* guid_text, entry_t& entry) {
     int32_t tpl = 0;
     for (platform::ustring_view& t : texts) t = {};
     query.for_each_held_cell(row, [&](int c, const db::row_store::cell_view& v) {
       if (c == guid_col) {
-        if (v.kind != db::TValueKind::vkText) return;
-        const auto it = object_of.find(v.text);
-        if (it != object_of.end()) object = &it->second;
+        *text_guid = v.kind == db::TValueKind::vkText;
+        if (*text_guid)
+          *guid = v.text;
+        else if (guid_text != nullptr)
+          *guid_text = v.to_value().AsString();
       } else if (c == id_col) {
-        id = v.to_value().AsLargeInt();
+        entry.id = v.to_value().AsLargeInt();
       } else if (c == tpl_col) {
         tpl = static_cast<int32_t>(v.to_value().AsInteger());
       } else if (const int k = dates_at[static_cast<size_t>(c)]; k > 0) {
@@ -269,10 +247,51 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
         }
       }
     });
-    if (object == nullptr) continue;
-    const int32_t status = Tdm_sm::latest_status([&](int k) { return texts[k - 1]; },
-                                                 Tdm_sm::status_count_of(tpl, templates), today);
-    if (status != 0) entries.push_back({*object, id, current_status_t{tpl, status}});
+    entry.status = {tpl, Tdm_sm::latest_status([&](int k) { return texts[k - 1]; },
+                                               Tdm_sm::status_count_of(tpl, templates), today)};
+  };
+  // The shown rows' objects in the rows' order, found by each row's GUID as write_rows_properties
+  // finds them, and the statuses of the shown rows whose GUID is a text.
+  std::vector<int32_t> object_at(static_cast<size_t>(query.RecordCount()), -1);
+  std::vector<entry_t> entries;
+  entries.reserve(object_at.size());
+  ustring guid;
+  for (int row = 0; row < query.HeldRowCount(); ++row) {
+    const int recno = query.HeldRowRecNo(row);
+    if (recno == 0) continue;
+    platform::ustring_view text;
+    bool text_guid = false;
+    entry_t entry{-1, 0, {}};
+    guid.clear();
+    row_status(row, &text, &text_guid, &guid, entry);
+    if (text_guid) guid.assign(text);
+    const auto it = object_index.find(guid);
+    if (it == object_index.end()) continue;
+    object_at[static_cast<size_t>(recno - 1)] = it->second;
+    entry.object = it->second;
+    if (text_guid && entry.status.status_number != 0) entries.push_back(entry);
+  }
+  // The touched objects by their GUIDs (views of the index's own keys), for the rows the filter
+  // hides and the rows of the other groups.
+  std::unordered_map<platform::ustring_view, int32_t> object_of;
+  for (const int32_t i : object_at)
+    if (i >= 0) object_of.emplace(object_infos[static_cast<size_t>(i)].guid, i);
+  if (object_of.empty()) {
+    host::invalidate(api);
+    return;
+  }
+  for (int row = 0; query.RecordCount() < query.HeldRowCount() && row < query.HeldRowCount();
+       ++row) {
+    if (query.HeldRowRecNo(row) != 0) continue;
+    platform::ustring_view text;
+    bool text_guid = false;
+    entry_t entry{-1, 0, {}};
+    row_status(row, &text, &text_guid, nullptr, entry);
+    if (!text_guid || entry.status.status_number == 0) continue;
+    const auto it = object_of.find(text);
+    if (it == object_of.end()) continue;
+    entry.object = it->second;
+    entries.push_back(entry);
   }
   // After a failed read (reported once) nothing is written.
   const bool read = dm_sm->read_other_groups_statuses(
@@ -287,14 +306,16 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
     // An element's list is spent by the first of its rows, as in write_rows_properties.
     std::vector<bool> spent(object_infos.size(), false);
     std::vector<current_status_t> statuses;
-    for (const int32_t i : touched) {
+    const ustring set_name = kq::text(api, "trelvane.statuses");
+    for (const int32_t i : object_at) {
+      if (i < 0) continue;
       if (!spent[static_cast<size_t>(i)]) {
         spent[static_cast<size_t>(i)] = true;
         auto e = std::lower_bound(entries.begin(), entries.end(), i,
                                   [](const entry_t& x, int32_t o) { return x.object < o; });
         for (; e != entries.end() && e->object == i; ++e) statuses.push_back(e->status);
       }
-      write_status_properties(i, statuses);
+      write_status_properties(i, statuses, set_name);
     }
   }
   host::invalidate(api);

@@ -331,6 +331,47 @@ TEST_F(SmEditTest, AFillAndItsUndoAndRedoAreAllOrNothing) {
   EXPECT_TRUE(undo_stack().empty());
 }
 
+// While no other viewer changed the rows, a fill's undo writes them by statement, one value after
+// another. A database error part-way (here a trigger stands for a lock) rolls all of it back: the
+// rows read back as before, the step stays to be tried again, and the rows held still match the
+// stored ones, so the retry goes through.
+TEST_F(SmEditTest, AnUndoWrittenByStatementFailingPartWayLeavesNothingAndCanBeTriedAgain) {
+  raw->exec(
+      "UPDATE statuses SET st01_oper = 'old ' || guid;"
+      "CREATE TRIGGER locked BEFORE UPDATE OF st01_oper ON statuses "
+      "WHEN NEW.st01_oper = 'old w-3' BEGIN SELECT RAISE(ABORT, 'database is locked'); END;");
+  q->Refresh();
+  click_fill_cell(2);
+  ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), u"new"), winsys::input_status::ok);
+  key(frm->sm_sg, winsys::VK_RETURN);
+  const auto opers = [&] { return raw->rows("SELECT st01_oper FROM statuses ORDER BY guid"); };
+  ASSERT_EQ(opers(), (Strings{"new", "new", "new"}));
+
+  trace_statements();
+  fake.boxes.clear();
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_NE(std::find(statements.begin(), statements.end(),
+                      "UPDATE statuses SET \"st01_oper\" = ?1 WHERE id BETWEEN ?2 AND ?3;"),
+            statements.end())
+      << ::testing::PrintToString(statements);
+  EXPECT_EQ(box_texts(), (Strings{"Warning | <trelvane.statuses.error>database is locked"}));
+  EXPECT_EQ(opers(), (Strings{"new", "new", "new"})) << "w-1 and w-2 rolled back too";
+  EXPECT_EQ(undo_stack().size(), 3u);
+  EXPECT_TRUE(redo_stack().empty());
+  EXPECT_TRUE(frm->sm_undo->Enabled());
+
+  raw->exec("DROP TRIGGER locked;");
+  q->Refresh();
+  fake.boxes.clear();
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_TRUE(fake.boxes.empty());
+  EXPECT_EQ(opers(), (Strings{"old w-1", "old w-2", "old w-3"}));
+  EXPECT_EQ(redo_stack().size(), 3u);
+  ASSERT_TRUE(frm->sm_redo->Execute());
+  EXPECT_EQ(opers(), (Strings{"new", "new", "new"}));
+  EXPECT_EQ(shown_names(), (Strings{"Wall A", "Wall B", "Wall C"}));
+}
+
 TEST_F(SmEditTest, TheFillRowTakesTextOnlyInTextColumnsAndADateThroughItsPicker) {
   click_fill_cell(1);
   ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), u"2024"), winsys::input_status::ok);
