@@ -88,6 +88,20 @@ void TScrollBox::AlignStarting() {
   if (!AutoScroll) return;
   const reentry_guard running(updating_bars_);
   if (!running) return;
+  laid_out_ranges(VertScrollBar.range_, HorzScrollBar.range_);
+  show_bars();
+}
+
+int TScrollBox::LaidOutClientWidth(int more_height) const {
+  if (!AutoScroll) return ClientWidth();
+  int vertical_range = 0, horizontal_range = 0;
+  laid_out_ranges(vertical_range, horizontal_range);
+  bool vertical = false, horizontal = false;
+  bars_for(vertical_range + std::max(more_height, 0), horizontal_range, vertical, horizontal);
+  return std::max(Width() - (vertical ? kScrollBarSize : 0), 0);
+}
+
+void TScrollBox::laid_out_ranges(int& vertical_range, int& horizontal_range) const {
   int stacked_top = 0, bottom = 0, bottom_margin = 0, stacked_left = 0, right = 0,
       right_margin = 0;
   for (TControl* c : Controls()) {
@@ -116,18 +130,23 @@ void TScrollBox::AlignStarting() {
         break;
     }
   }
-  VertScrollBar.range_ = std::max(bottom, stacked_top) + bottom_margin;
-  HorzScrollBar.range_ = std::max(right, stacked_left) + right_margin;
-  show_bars();
+  vertical_range = std::max(bottom, stacked_top) + bottom_margin;
+  horizontal_range = std::max(right, stacked_left) + right_margin;
+}
+
+void TScrollBox::bars_for(int vertical_range, int horizontal_range, bool& vertical,
+                          bool& horizontal) const {
+  const int w = Width(), h = Height();
+  vertical = VertScrollBar.Visible && vertical_range > h;
+  horizontal =
+      HorzScrollBar.Visible && horizontal_range > w - (vertical ? kScrollBarSize : 0);
+  if (horizontal && !vertical)
+    vertical = VertScrollBar.Visible && vertical_range > h - kScrollBarSize;
 }
 
 void TScrollBox::show_bars() {
-  const int w = Width(), h = Height();
-  bool vertical = VertScrollBar.Visible && VertScrollBar.Range() > h;
-  const bool horizontal =
-      HorzScrollBar.Visible && HorzScrollBar.Range() > w - (vertical ? kScrollBarSize : 0);
-  if (horizontal && !vertical)
-    vertical = VertScrollBar.Visible && VertScrollBar.Range() > h - kScrollBarSize;
+  bool vertical = false, horizontal = false;
+  bars_for(VertScrollBar.Range(), HorzScrollBar.Range(), vertical, horizontal);
   SetScrollBarSpace(vertical ? kScrollBarSize : 0, horizontal ? kScrollBarSize : 0);
   HorzScrollBar.SetPosition(HorzScrollBar.Position());
   VertScrollBar.SetPosition(VertScrollBar.Position());

@@ -55,6 +55,10 @@ class TScrollBox : public TWinControl {
   // Shows or hides the bars for the ranges (after computing them from the children with
   // AutoScroll).
   void UpdateScrollBars();
+  // The client width the box's layout gives its aligned children once `more_height` pixels of
+  // top-aligned children are added to those it has (with AutoScroll a vertical bar then shows
+  // when they are taller than the box). Code adding many children sizes them with it first.
+  int LaidOutClientWidth(int more_height) const;
 
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
@@ -66,6 +70,10 @@ class TScrollBox : public TWinControl {
   scroll_info ScrollInfo(bool vertical) const override;
 
  private:
+  // The ranges the aligned children take once laid out, from their sizes alone.
+  void laid_out_ranges(int& vertical_range, int& horizontal_range) const;
+  // Which bars show for the given ranges.
+  void bars_for(int vertical_range, int horizontal_range, bool& vertical, bool& horizontal) const;
   // Shows or hides the bars for the ranges as they stand.
   void show_bars();
   bool updating_bars_ = false;

@@ -124,8 +124,7 @@ void Tfrm_gm::create_frame(int32_t i) {
 
 void Tfrm_gm::create_frames() {
   // The frame box lays the new frames out once, not once per frame.
-  ui::align_batch batch(sb_main);
-  for (int32_t i = 0; i < core->group_count(); ++i) create_frame(i);
+  add_frames<Tframe_gm>(this, sb_main, Handle(), core, core->group_count(), frames_);
 }
 
 void Tfrm_gm::rebuild_frames() {

@@ -137,8 +137,7 @@ void Tfrm_tm::create_frame(int32_t i) {
 
 void Tfrm_tm::create_frames() {
   // The frame box lays the new frames out once, not once per frame.
-  ui::align_batch batch(sb_main);
-  for (int32_t i = 0; i < core->template_count(); ++i) create_frame(i);
+  add_frames<Tframe_tm>(this, sb_main, Handle(), core, core->template_count(), frames_);
 }
 
 bool Tfrm_tm::delete_template(int32_t i) {

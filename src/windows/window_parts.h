@@ -8,6 +8,7 @@
 // Thread: the host's UI thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -82,11 +83,12 @@ ui::TSpeedButton* make_speed_button(ui::TComponent* owner, ui::TWinControl* pare
 ui::TEdit* make_name_edit(ui::TComponent* owner, ui::TWinControl* parent, int left, int width);
 
 // Adds a new editor frame for item i at the bottom of the window's frame box; the frame reports
-// its edits to `window`.
+// its edits to `window`. A width above 0 sizes the frame before its windows are made.
 template <class Frame>
 Frame* add_frame(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window, kq_core_t* core,
-                 int32_t i) {
+                 int32_t i, int width = 0) {
   auto* frame = new Frame(owner);
+  if (width > 0) frame->SetWidth(width);
   frame->SetName(frame_list<Frame>::frame_name(static_cast<size_t>(i)));
   frame->SetParent(box);
   // Below every frame made before it.
@@ -95,6 +97,26 @@ Frame* add_frame(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window
   frame->init(window, core, i);
   frame->SetVisible(true);
   return frame;
+}
+
+// Adds one editor frame for each of the items 0 .. count - 1 below the frames of the box, with
+// the box's layout held. Every frame starts collapsed, as tall as the first; each later one is
+// sized, before its windows are made, to the width the layout will give it, so that the layout
+// only places it (an import builds thousands).
+template <class Frame>
+void add_frames(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window, kq_core_t* core,
+                int32_t count, frame_list<Frame>& frames) {
+  ui::align_batch batch(box);
+  int width = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    Frame* frame = add_frame<Frame>(owner, box, window, core, i, width);
+    frames.append(frame);
+    if (i == 0) {
+      const ui::TMargins m = frame->AlignWithMargins ? frame->Margins : ui::TMargins{0, 0, 0, 0};
+      const int more = (frame->Height() + m.Top + m.Bottom) * (count - 1);
+      width = std::max(box->LaidOutClientWidth(more) - m.Left - m.Right, 0);
+    }
+  }
 }
 
 // The parts of an editor frame that fold: its header bar, the expand and collapse buttons on it
