@@ -72,6 +72,16 @@ void TAction::remove_client(action_client* client) {
 }
 
 void TAction::changed(action_change what) {
+  // A client may unlink itself while it takes the change over: the loop runs over a copy, kept
+  // on the stack for the usual one or two clients.
+  constexpr size_t kLocal = 4;
+  if (clients_.size() <= kLocal) {
+    action_client* local[kLocal];
+    const size_t n = clients_.size();
+    std::copy(clients_.begin(), clients_.end(), local);
+    for (size_t i = 0; i < n; ++i) local[i]->ActionChanged(what);
+    return;
+  }
   const std::vector<action_client*> clients = clients_;
   for (action_client* c : clients) c->ActionChanged(what);
 }
