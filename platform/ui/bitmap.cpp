@@ -107,18 +107,21 @@ std::shared_ptr<const pixel_image> image_from_rows(const std::vector<std::string
 }
 
 int TImageList::Add(std::shared_ptr<const pixel_image> image) {
-  images_.push_back(std::move(image));
+  auto own = images_ != nullptr ? std::make_shared<image_set>(*images_)
+                                : std::make_shared<image_set>();
+  own->push_back(std::move(image));
+  images_ = std::move(own);
   return Count() - 1;
 }
 
 std::shared_ptr<const pixel_image> TImageList::Image(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return images_[index];
+  return (*images_)[static_cast<size_t>(index)];
 }
 
 void TImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) const {
   if (index < 0 || index >= Count()) return;
-  canvas.Draw(x, y, images_[index], Name(), index, enabled);
+  canvas.Draw(x, y, (*images_)[static_cast<size_t>(index)], Name(), index, enabled);
 }
 
 }  // namespace ui

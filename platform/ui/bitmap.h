@@ -42,16 +42,21 @@ class TImageList : public TComponent {
   int Width = 16;
   int Height = 16;
 
-  int Count() const { return static_cast<int>(images_.size()); }
+  using image_set = std::vector<std::shared_ptr<const pixel_image>>;
+
+  int Count() const { return images_ != nullptr ? static_cast<int>(images_->size()) : 0; }
   // Appends the image; returns its index.
   int Add(std::shared_ptr<const pixel_image> image);
+  // Takes the given images in place of its own; lists given one set share it (an Add to one of
+  // them copies the set first).
+  void SetImages(std::shared_ptr<const image_set> images) { images_ = std::move(images); }
   int Add(const TBitmap& bitmap) { return Add(bitmap.Picture()); }
   std::shared_ptr<const pixel_image> Image(int index) const;
   // Draws image `index` with its top-left corner at (x, y); an index out of range draws nothing.
   void Draw(TCanvas& canvas, int x, int y, int index, bool enabled = true) const;
 
  private:
-  std::vector<std::shared_ptr<const pixel_image>> images_;
+  std::shared_ptr<const image_set> images_;
 };
 
 }  // namespace ui

@@ -11,18 +11,17 @@ ui::TImageList* make_image_list(ui::TComponent* owner, const char16_t* name,
                                 const std::vector<icon_rows_t>& icons) {
   // The icon tables live for the whole run; their pictures are drawn once and shared by every
   // list (a window with thousands of frames would otherwise draw them thousands of times).
-  static std::map<const std::vector<icon_rows_t>*,
-                  std::vector<std::shared_ptr<const ui::pixel_image>>>
+  static std::map<const std::vector<icon_rows_t>*, std::shared_ptr<const ui::TImageList::image_set>>
       drawn;
   auto& pictures = drawn[&icons];
-  if (pictures.size() != icons.size()) {
-    pictures.clear();
-    for (const icon_rows_t& icon : icons)
-      pictures.push_back(ui::image_from_rows(icon.rows, icon.color));
+  if (pictures == nullptr || pictures->size() != icons.size()) {
+    auto set = std::make_shared<ui::TImageList::image_set>();
+    for (const icon_rows_t& icon : icons) set->push_back(ui::image_from_rows(icon.rows, icon.color));
+    pictures = std::move(set);
   }
   auto* list = new ui::TImageList(owner);
   list->SetName(name);
-  for (const auto& picture : pictures) list->Add(picture);
+  list->SetImages(pictures);
   return list;
 }
 
