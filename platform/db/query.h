@@ -210,6 +210,12 @@ class TFDQuery : public classes::TComponent, public connection_user {
   // The rows held, also those the filter hides: their number, and the stored cells of row `row`
   // (0-based, in the statement's order) as above. False, calling nothing, without such a row.
   int HeldRowCount() const { return Active() ? static_cast<int>(store_.row_count()) : 0; }
+  // The stored cell of held row `row` in column `column`; null when there is none. Its text
+  // points into the rows, valid until the query changes.
+  row_store::cell_view HeldCell(int row, int column) const {
+    return Active() && row >= 0 ? store_.cell(static_cast<uint32_t>(row), column)
+                                : row_store::cell_view{};
+  }
   // The record number (1-based, in view) of held row `row`; 0 when the filter hides it.
   int HeldRowRecNo(int row) const {
     return Active() && row >= 0 ? static_cast<int>(view_position(static_cast<uint32_t>(row)) + 1)

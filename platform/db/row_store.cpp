@@ -131,6 +131,19 @@ void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> 
   if (column < 0 || column >= column_count_) return;
   std::stable_sort(values.begin(), values.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (values.size() * 8 < rows_.size()) {
+    // Few rows: each changes where it lies, or moves to the end with its cell added or dropped.
+    size_t room = cells_.size();
+    for (const auto& [row, v] : values)
+      if (row < rows_.size()) room += rows_[row].count + 1;
+    if (cells_.capacity() < room) cells_.reserve(std::max(room, cells_.size() + cells_.size() / 2));
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (k + 1 < values.size() && values[k + 1].first == values[k].first) continue;
+      if (values[k].first < rows_.size()) set_cell(values[k].first, column, values[k].second);
+    }
+    compact_if_worthwhile();
+    return;
+  }
   std::vector<cell_t> cells;
   cells.reserve(cells_.size() - garbage_cells_ + values.size());
   auto next = values.begin();
@@ -159,6 +172,31 @@ void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> 
   cells_ = std::move(cells);
   garbage_cells_ = 0;
   compact_if_worthwhile();
+}
+
+void row_store::set_cell(uint32_t row, int column, const TValue& v) {
+  const row_t r = rows_[row];
+  const cell_t* begin = cells_.data() + r.first;
+  const cell_t* end = begin + r.count;
+  const uint32_t at = static_cast<uint32_t>(
+      std::lower_bound(begin, end, column,
+                       [](const cell_t& c, int col) { return c.column < col; }) -
+      begin);
+  const bool present = at < r.count && begin[at].column == column;
+  if (present && begin[at].kind == TValueKind::vkText) garbage_text_ += begin[at].length;
+  const cell_t added = make_cell(column, v);
+  if (present && added.kind != TValueKind::vkNull) {
+    cells_[r.first + at] = added;
+    return;
+  }
+  if (!present && added.kind == TValueKind::vkNull) return;
+  // The caller made room: the copies read cells that stay where they are.
+  const uint32_t first = static_cast<uint32_t>(cells_.size());
+  for (uint32_t i = 0; i < at; ++i) cells_.push_back(cells_[r.first + i]);
+  if (added.kind != TValueKind::vkNull) cells_.push_back(added);
+  for (uint32_t i = present ? at + 1 : at; i < r.count; ++i) cells_.push_back(cells_[r.first + i]);
+  garbage_cells_ += r.count;
+  rows_[row] = {first, static_cast<uint32_t>(cells_.size()) - first};
 }
 
 row_store::cell_view row_store::cell(uint32_t row, int column) const {

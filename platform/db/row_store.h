@@ -110,6 +110,8 @@ class row_store {
   void add_value(int column, const TValue& v);
   // A cell for the value, its text appended to the pool.
   cell_t make_cell(int column, const TValue& v);
+  // set_values for one row, the cells given room for the row and one more cell first.
+  void set_cell(uint32_t row, int column, const TValue& v);
   void compact_if_worthwhile();
 
   int column_count_ = 0;

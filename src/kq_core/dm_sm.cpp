@@ -751,7 +751,7 @@ void Tdm_sm::set_group_column(int32_t grp, int32_t tpl, const ustring& column,
 }
 
 bool Tdm_sm::set_rows_column(const ustring& column,
-                             std::vector<std::pair<int64_t, ustring>> rows) {
+                             std::vector<std::pair<int64_t, platform::ustring_view>> rows) {
   if (in_action() && action_failed) return false;
   if (!in_action()) post_pending_edit();
   if (rows.empty()) return true;

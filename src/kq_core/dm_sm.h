@@ -194,7 +194,8 @@ class Tdm_sm : public classes::TDataModule {
   // are not read again: the caller brings the change into them. A failure shows the box of a
   // refused post of the grid query, with the database's message, and counts as failed on the
   // database; inside an action, the action then fails.
-  bool set_rows_column(const ustring& column, std::vector<std::pair<int64_t, ustring>> rows);
+  bool set_rows_column(const ustring& column,
+                       std::vector<std::pair<int64_t, platform::ustring_view>> rows);
 
   // The lists of a session whose save failed, kept in the working file beside its rows: entry
   // name -> the list file's text. Storing replaces what the file kept before.

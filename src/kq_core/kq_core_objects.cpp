@@ -271,33 +271,38 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
     entry.object = it->second;
     if (text_guid && entry.status.status_number != 0) entries.push_back(entry);
   }
-  // The touched objects by their GUIDs (views of the index's own keys), for the rows the filter
-  // hides and the rows of the other groups.
-  std::unordered_map<platform::ustring_view, int32_t> object_of;
-  for (const int32_t i : object_at)
-    if (i >= 0) object_of.emplace(object_infos[static_cast<size_t>(i)].guid, i);
-  if (object_of.empty()) {
+  if (std::all_of(object_at.begin(), object_at.end(), [](int32_t i) { return i < 0; })) {
     host::invalidate(api);
     return;
   }
+  // The touched objects by their GUIDs (views of the objects' own), for the rows the filter hides
+  // and the rows of the other groups; made when first needed.
+  std::unordered_map<platform::ustring_view, int32_t> object_of;
+  const auto object_of_guid = [&](platform::ustring_view g) -> int32_t {
+    if (object_of.empty())
+      for (const int32_t i : object_at)
+        if (i >= 0) object_of.emplace(object_infos[static_cast<size_t>(i)].guid, i);
+    const auto it = object_of.find(g);
+    return it == object_of.end() ? -1 : it->second;
+  };
   for (int row = 0; query.RecordCount() < query.HeldRowCount() && row < query.HeldRowCount();
        ++row) {
     if (query.HeldRowRecNo(row) != 0) continue;
+    const db::row_store::cell_view g = query.HeldCell(row, guid_col);
+    if (g.kind != db::TValueKind::vkText) continue;
+    const int32_t object = object_of_guid(g.text);
+    if (object < 0) continue;
     platform::ustring_view text;
     bool text_guid = false;
-    entry_t entry{-1, 0, {}};
+    entry_t entry{object, 0, {}};
     row_status(row, &text, &text_guid, nullptr, entry);
-    if (!text_guid || entry.status.status_number == 0) continue;
-    const auto it = object_of.find(text);
-    if (it == object_of.end()) continue;
-    entry.object = it->second;
-    entries.push_back(entry);
+    if (entry.status.status_number != 0) entries.push_back(entry);
   }
   // After a failed read (reported once) nothing is written.
   const bool read = dm_sm->read_other_groups_statuses(
       group_id, templates, [&](const ustring& g, int64_t id, current_status_t status) {
-        const auto it = object_of.find(g);
-        if (it != object_of.end()) entries.push_back({it->second, id, status});
+        if (const int32_t object = object_of_guid(g); object >= 0)
+          entries.push_back({object, id, status});
       });
   if (read) {
     std::sort(entries.begin(), entries.end(), [](const entry_t& a, const entry_t& b) {

@@ -97,7 +97,7 @@ void kq_core_t::set_group_column(int32_t group_id, int32_t template_id, const us
 }
 
 bool kq_core_t::set_rows_column(const ustring& column,
-                                std::vector<std::pair<int64_t, ustring>> rows) {
+                                std::vector<std::pair<int64_t, platform::ustring_view>> rows) {
   return dm_sm->set_rows_column(column, std::move(rows));
 }
 

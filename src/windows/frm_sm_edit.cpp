@@ -272,7 +272,7 @@ void Tfrm_sm::fill_column() {
     db::TField& target = q->FieldByName(field);
     const bool filtered = q->Filtered();
     in_place = target.DataType() == db::TFieldType::ftWideString && q->RowsCurrent();
-    std::vector<std::pair<int64_t, ustring>> rows;
+    std::vector<std::pair<int64_t, platform::ustring_view>> rows;
     for (q->First(); !q->Eof(); q->Next()) {
       sm_undo_rec_t& rec = recs.emplace_back();
       rec.op = sm_undo_fill;

@@ -185,7 +185,7 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
     db::TField& guid = q->FieldByName(u"guid");
     db::TField& target = q->FieldByName(field);
     in_place = target.DataType() == db::TFieldType::ftWideString && q->RowsCurrent();
-    std::vector<std::pair<int64_t, ustring>> rows;
+    std::vector<std::pair<int64_t, platform::ustring_view>> rows;
     ustring row_guid, row_value;
     for (q->First(); !q->Eof(); q->Next()) {
       row_guid.clear();

@@ -674,8 +674,8 @@ TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
       "WITH RECURSIVE k(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
       "INSERT INTO t (id, name, n) SELECT i, 'r' || i, i FROM k;");
   ASSERT_TRUE(q.Open());
-  ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET note = 'v' || id, name = NULL;"));
   for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET note = 'v' || id, name = NULL;"));
     std::vector<std::pair<int, db::TValue>> notes, names;
     for (int r = 1; r <= q.RecordCount(); ++r) {
       q.SetDisplayRecNo(r);
@@ -686,11 +686,30 @@ TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
     }
     ASSERT_TRUE(q.SetStoredValues(3, notes));
     ASSERT_TRUE(q.SetStoredValues(1, names));
+    // A few rows at a time change where they lie: a value replaced, a cell added, one dropped.
+    std::vector<std::pair<int, db::TValue>> few_notes, few_names;
+    for (int r = 1 + round; r <= q.RecordCount(); r += 10) {
+      q.SetDisplayRecNo(r);
+      const int64_t id = q.FieldByName(u"id").AsInteger();
+      q.SetDisplayRecNo(0);
+      few_notes.emplace_back(r, r % 20 == 1 + round ? db::TValue() : db::TValue::Text(u"w" + platform::int_to_text(id)));
+      few_names.emplace_back(r, db::TValue::Text(u"f" + platform::int_to_text(id)));
+    }
+    ASSERT_TRUE(q.SetStoredValues(3, few_notes));
+    ASSERT_TRUE(q.SetStoredValues(1, few_names));
+    std::string sql = "UPDATE t SET note = CASE WHEN id % 20 = " + std::to_string(round + 1) +
+                      " THEN NULL ELSE 'w' || id END, name = 'f' || id WHERE id % 10 = " +
+                      std::to_string(round + 1) + ";";
+    ASSERT_TRUE(connection.ExecSQL(platform::from_utf8(sql)));
   }
   ASSERT_TRUE(q.StoredValuesChanged(false));
-  const std::string in_place = column(u"note") + column(u"name") + column(u"n");
+  const std::string in_place = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
   ASSERT_TRUE(q.Refresh());
-  EXPECT_EQ(column(u"note") + column(u"name") + column(u"n"), in_place);
+  const std::string read = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
+  const auto differ = std::mismatch(read.begin(), read.end(), in_place.begin(), in_place.end());
+  EXPECT_TRUE(read == in_place) << "from " << std::string(differ.first, read.end()).substr(0, 60)
+                                << " read, " << std::string(differ.second, in_place.end()).substr(0, 60)
+                                << " held";
 }
 
 // Whether the rows held are what is stored: the dataset's own posts keep them so; anything
