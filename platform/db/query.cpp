@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 #include "db/data_source.h"
 #include "db/sqlite_util.h"
@@ -624,6 +625,25 @@ result TFDQuery::GotoBookmark(const TBookmark& bookmark) {
   return result::success();
 }
 
+TBookmark TFDQuery::BookmarkAt(int recno) const {
+  TBookmark b;
+  if (!Active() || recno < 1 || recno > RecordCount()) return b;
+  b.row = view_[static_cast<size_t>(recno - 1)];
+  b.generation = generation_;
+  b.key = key_of(b.row);
+  return b;
+}
+
+int TFDQuery::RecNoOf(const TBookmark& bookmark) const {
+  if (!Active() || bookmark.Empty()) return 0;
+  if (bookmark.generation == generation_) {
+    const int64_t at = view_position(bookmark.row);
+    return at >= 0 ? static_cast<int>(at) + 1 : 0;
+  }
+  const std::optional<size_t> at = find_key(key_columns(), bookmark.key);
+  return at ? static_cast<int>(*at) + 1 : 0;
+}
+
 TValue TFDQuery::field_value(int index) const {
   if (!Active() || index < 0 || index >= FieldCount()) return {};
   const bool editing = state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
@@ -660,10 +680,8 @@ TValue TFDQuery::field_old_value(int index) const {
   return field_value(index);
 }
 
-result TFDQuery::set_field_value(int index, TValue v) {
+result TFDQuery::coerce(int index, TValue& v) const {
   if (index < 0 || index >= FieldCount()) return result::failure({}, u"Field not found.");
-  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
-    return result::failure({}, u"Dataset not in edit or insert mode.");
   TField* field = fields_[static_cast<size_t>(index)].get();
   if (field->ReadOnly())
     return result::failure({}, u"Field '" + field->FieldName() + u"' cannot be modified.");
@@ -698,10 +716,18 @@ result TFDQuery::set_field_value(int index, TValue v) {
     case TFieldType::ftUnknown:
       break;
   }
+  return result::success();
+}
+
+result TFDQuery::set_field_value(int index, TValue v) {
+  if (index < 0 || index >= FieldCount()) return result::failure({}, u"Field not found.");
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    return result::failure({}, u"Dataset not in edit or insert mode.");
+  if (result r = coerce(index, v); !r) return r;
   edit_[static_cast<size_t>(index)] = std::move(v);
   edit_changed_[static_cast<size_t>(index)] = true;
   modified_ = true;
-  notify_record_changed(field);
+  notify_record_changed(fields_[static_cast<size_t>(index)].get());
   return result::success();
 }
 
@@ -777,6 +803,152 @@ result TFDQuery::Post() {
   return result::success();
 }
 
+namespace {
+
+// Binds a cell of the rows; an ASCII text goes through `bytes`, kept between calls.
+int bind_cell(sqlite3_stmt* s, int index, const row_store::cell_view& cell, std::string& bytes) {
+  switch (cell.kind) {
+    case TValueKind::vkNull:
+      return sqlite3_bind_null(s, index);
+    case TValueKind::vkInteger:
+      return sqlite3_bind_int64(s, index, cell.integer);
+    case TValueKind::vkReal:
+      return sqlite3_bind_double(s, index, cell.real);
+    case TValueKind::vkText:
+      bytes.clear();
+      for (const char16_t c : cell.text) {
+        if (c >= 0x80) return detail::bind_text(s, index, cell.text);
+        bytes.push_back(static_cast<char>(c));
+      }
+      return sqlite3_bind_text(s, index, bytes.data(), static_cast<int>(bytes.size()),
+                               SQLITE_TRANSIENT);
+  }
+  return SQLITE_MISUSE;
+}
+
+}  // namespace
+
+result TFDQuery::PostFieldValue(int index, const std::vector<int>& recnos, const TValue& value) {
+  if (!Active()) return result::failure({}, kNotOpen);
+  TValue v = value;
+  if (result r = coerce(index, v); !r) return r;
+  if (result r = check_browse_mode(); !r) return r;
+  for (const int recno : recnos)
+    if (recno < 1 || recno > RecordCount())
+      return result::failure({}, u"Record " + platform::int_to_text(recno) + u" is not in view.");
+  if (recnos.empty()) return result::success();
+  const platform::ustring table = update_table();
+  if (table.empty())
+    return result::failure({}, u"The dataset cannot be updated: its columns come from no table.");
+  if (connection_ == nullptr || !connection_->Connected())
+    return result::failure({}, kNotConnected);
+  sqlite3* db = connection_->Handle();
+  if (result r = step_kept(db, savepoint_, u"SAVEPOINT kq_post;"); !r) return r;
+
+  update_text& text = update_text_for(table);
+  const size_t n = fields_.size();
+  std::vector<uint8_t> shape(2 * n, 0);
+  shape[static_cast<size_t>(index)] = 1;
+  std::vector<int> param(n, 0);  // each compared column's parameter number
+  // A key compared by = when it holds a value and by IS when null: the text follows the keys.
+  std::vector<uint8_t> keys_held(text.keys.size()), last_keys_held;
+  sqlite3_stmt* s = nullptr;
+  std::string bytes;
+  // The rows written, which take the value once all are.
+  std::vector<std::pair<uint32_t, TValue>> written;
+  written.reserve(recnos.size());
+  std::vector<bool> seen(store_.row_count(), false);
+  result outcome = result::success();
+  size_t failed_at = 0;
+  // In the order of the table where the key tells it (one integer key, most often the rowid),
+  // so that each page of the table is read and changed once, not again for every record on it;
+  // else in the order given.
+  std::vector<std::pair<int64_t, size_t>> order;  // (key, index into recnos)
+  order.reserve(recnos.size());
+  bool by_key = text.keys.size() == 1;
+  for (size_t k = 0; k < recnos.size(); ++k) {
+    int64_t key = 0;
+    if (by_key) {
+      const row_store::cell_view cell =
+          store_.cell(view_[static_cast<size_t>(recnos[k] - 1)], text.keys[0]);
+      by_key = cell.kind == TValueKind::vkInteger;
+      key = cell.integer;
+    }
+    order.emplace_back(key, k);
+  }
+  if (by_key)
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& entry : order) {
+    const size_t k = entry.second;
+    const uint32_t row = view_[static_cast<size_t>(recnos[k] - 1)];
+    if (seen[row]) continue;
+    seen[row] = true;
+    for (size_t i = 0; i < text.keys.size(); ++i)
+      keys_held[i] = store_.cell(row, text.keys[i]).kind != TValueKind::vkNull;
+    if (s == nullptr || keys_held != last_keys_held) {
+      shape_compared(text, row, shape);
+      if (result r = kept_statement(db, update_sql(text, shape), s); !r) {
+        outcome = r;
+        failed_at = k;
+        break;
+      }
+      int next = 2;
+      for (size_t i = 0; i < n; ++i) param[i] = shape[n + i] != 0 ? next++ : 0;
+      last_keys_held = keys_held;
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);  // every parameter null
+    detail::bind_value(s, 1, v);
+    store_.for_each_cell(row, [&](int column, const row_store::cell_view& cell) {
+      if (const int p = param[static_cast<size_t>(column)]; p > 0) bind_cell(s, p, cell, bytes);
+    });
+    const int rc = sqlite3_step(s);
+    const int changes = rc == SQLITE_DONE ? sqlite3_changes(db) : 0;
+    if (rc != SQLITE_DONE || changes != 1) {
+      outcome = rc != SQLITE_DONE ? result::failure(cached_sql_, detail::error_message(db))
+                                 : changed_rows_failure(cached_sql_, changes);
+      sqlite3_reset(s);
+      failed_at = k;
+      break;
+    }
+    sqlite3_reset(s);
+    written.emplace_back(row, v);
+  }
+  bool release_failed = false;
+  if (outcome) {
+    const result r = step_kept(db, release_, u"RELEASE kq_post;");
+    if (r) {
+      posted_changes_ += static_cast<int64_t>(written.size());
+      store_.set_values(index, std::move(written));
+      notify_dataset_changed();
+      return result::success();
+    }
+    outcome = result::failure(cached_sql_, r.message);
+    failed_at = order.back().second;
+    release_failed = true;
+  }
+  exec_all(db, u"ROLLBACK TO kq_post;");
+  exec_all(db, u"RELEASE kq_post;");
+  // Outside a transaction the savepoint was the transaction; end it.
+  if (release_failed && !connection_->InTransaction() && sqlite3_get_autocommit(db) == 0)
+    exec_all(db, u"ROLLBACK;");
+  // As a post of the refused record leaves it: the cursor on it, in edit with the value.
+  set_position(static_cast<size_t>(recnos[failed_at] - 1));
+  notify_dataset_changed();
+  scrolled();
+  edit_ = store_.row_values(view_[pos_]);
+  edit_[static_cast<size_t>(index)] = v;
+  edit_changed_.assign(n, false);
+  edit_changed_[static_cast<size_t>(index)] = true;
+  modified_ = true;
+  state_ = TDataSetState::dsEdit;
+  notify_state_changed();
+  TDataAction action = TDataAction::daFail;
+  if (OnPostError) OnPostError(this, outcome, action);
+  return outcome;
+}
+
 platform::ustring TFDQuery::update_table() const {
   if (!UpdateTableName.empty()) return UpdateTableName;
   for (const auto& f : fields_)
@@ -805,8 +977,7 @@ result TFDQuery::write_edit() {
   return r;
 }
 
-result TFDQuery::write_update(const platform::ustring& table) {
-  const uint32_t row = view_[pos_];
+TFDQuery::update_text& TFDQuery::update_text_for(const platform::ustring& table) {
   update_text& text = update_text_;
   if (text.generation != generation_ || text.table != table || text.key_fields != key_fields_) {
     text = update_text{};
@@ -815,7 +986,50 @@ result TFDQuery::write_update(const platform::ustring& table) {
     text.key_fields = key_fields_;
     text.keys = key_columns();
   }
+  return text;
+}
+
+void TFDQuery::shape_compared(const update_text& text, uint32_t row,
+                              std::vector<uint8_t>& shape) const {
+  // Every column of the table read by the dataset takes part, so a row changed by someone else
+  // since it was read matches nothing.
   const std::vector<int>& keys = text.keys;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const TField& f = *fields_[i];
+    if (f.origin_.empty() || f.origin_table_ != text.table) continue;
+    const bool is_key = std::find(keys.begin(), keys.end(), static_cast<int>(i)) != keys.end();
+    shape[fields_.size() + i] =
+        is_key && store_.cell(row, static_cast<int>(i)).kind != TValueKind::vkNull ? 2 : 1;
+  }
+}
+
+const platform::ustring& TFDQuery::update_sql(update_text& text, std::vector<uint8_t>& shape) {
+  if (shape == text.shape && !text.sql.empty()) return text.sql;
+  platform::ustring sql = u"UPDATE " + detail::quote_identifier(text.table) + u" SET ";
+  bool first = true;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (!shape[i]) continue;
+    if (!first) sql += u", ";
+    first = false;
+    sql += detail::quote_identifier(fields_[i]->origin_) + u" = ?";
+  }
+  sql += u" WHERE ";
+  first = true;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const uint8_t compared = shape[fields_.size() + i];
+    if (compared == 0) continue;
+    if (!first) sql += u" AND ";
+    first = false;
+    sql += detail::quote_identifier(fields_[i]->origin_) + (compared == 2 ? u" = ?" : u" IS ?");
+  }
+  text.shape = shape;
+  text.sql = std::move(sql);
+  return text.sql;
+}
+
+result TFDQuery::write_update(const platform::ustring& table) {
+  const uint32_t row = view_[pos_];
+  update_text& text = update_text_for(table);
   std::vector<TValue> params;
   params.reserve(2 * fields_.size());
   std::vector<uint8_t> shape(2 * fields_.size(), 0);
@@ -824,46 +1038,20 @@ result TFDQuery::write_update(const platform::ustring& table) {
     shape[i] = 1;
     params.push_back(edit_[i]);
   }
-  // Every column of the table read by the dataset takes part, so a row changed by someone else
-  // since it was read matches nothing.
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const TField& f = *fields_[i];
-    if (f.origin_.empty() || f.origin_table_ != table) continue;
-    TValue old = store_.value(row, static_cast<int>(i));
-    const bool is_key = std::find(keys.begin(), keys.end(), static_cast<int>(i)) != keys.end();
-    shape[fields_.size() + i] = is_key && !old.IsNull() ? 2 : 1;
-    params.push_back(std::move(old));
-  }
-  if (shape != text.shape || text.sql.empty()) {
-    platform::ustring sql = u"UPDATE " + detail::quote_identifier(table) + u" SET ";
-    bool first = true;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      if (!shape[i]) continue;
-      if (!first) sql += u", ";
-      first = false;
-      sql += detail::quote_identifier(fields_[i]->origin_) + u" = ?";
-    }
-    sql += u" WHERE ";
-    first = true;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      const uint8_t compared = shape[fields_.size() + i];
-      if (compared == 0) continue;
-      if (!first) sql += u" AND ";
-      first = false;
-      sql += detail::quote_identifier(fields_[i]->origin_) + (compared == 2 ? u" = ?" : u" IS ?");
-    }
-    text.shape = std::move(shape);
-    text.sql = std::move(sql);
-  }
-  const platform::ustring& sql = text.sql;
+  shape_compared(text, row, shape);
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (shape[fields_.size() + i] != 0) params.push_back(store_.value(row, static_cast<int>(i)));
+  const platform::ustring& sql = update_sql(text, shape);
   int changes = 0;
   result r = run_write(sql, params, &changes);
   if (!r) return r;
-  if (changes != 1) {
-    return result::failure(sql, u"Update command updated " + platform::int_to_text(changes) +
-                                    u" instead of 1 record.");
-  }
+  if (changes != 1) return changed_rows_failure(sql, changes);
   return result::success();
+}
+
+result TFDQuery::changed_rows_failure(const platform::ustring& sql, int changes) {
+  return result::failure(sql, u"Update command updated " + platform::int_to_text(changes) +
+                                  u" instead of 1 record.");
 }
 
 result TFDQuery::write_insert(const platform::ustring& table) {
@@ -922,6 +1110,20 @@ result TFDQuery::step_kept(sqlite3* db, std::unique_ptr<sqlite3_stmt, void (*)(s
   return result::failure(platform::ustring(text), message);
 }
 
+result TFDQuery::kept_statement(sqlite3* db, const platform::ustring& sql, sqlite3_stmt*& out) {
+  if (!cached_ || cached_sql_ != sql) {
+    cached_.reset();
+    cached_sql_.clear();
+    detail::statement_ptr s;
+    result r = detail::prepare(db, sql, s, nullptr);
+    if (!r || !s) return result::failure(sql, r ? u"The statement is empty." : r.message);
+    cached_.reset(s.release());
+    cached_sql_ = sql;
+  }
+  out = cached_.get();
+  return result::success();
+}
+
 result TFDQuery::run_write(const platform::ustring& sql, const std::vector<TValue>& params,
                            int* changes) {
   if (connection_ == nullptr || !connection_->Connected())
@@ -934,19 +1136,11 @@ result TFDQuery::run_write(const platform::ustring& sql, const std::vector<TValu
     exec_all(db, u"ROLLBACK TO kq_post;");
     exec_all(db, u"RELEASE kq_post;");
   };
-  if (!cached_ || cached_sql_ != sql) {
-    cached_.reset();
-    cached_sql_.clear();
-    detail::statement_ptr s;
-    result r = detail::prepare(db, sql, s, nullptr);
-    if (!r || !s) {
-      undo();
-      return result::failure(sql, r ? u"The statement is empty." : r.message);
-    }
-    cached_.reset(s.release());
-    cached_sql_ = sql;
+  sqlite3_stmt* s = nullptr;
+  if (result r = kept_statement(db, sql, s); !r) {
+    undo();
+    return r;
   }
-  sqlite3_stmt* s = cached_.get();
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
   for (size_t i = 0; i < params.size(); ++i)

@@ -115,6 +115,12 @@ class TFDQuery : public classes::TComponent, public connection_user {
   TBookmark GetBookmark() const;
   bool BookmarkValid(const TBookmark& bookmark) const;
   result GotoBookmark(const TBookmark& bookmark);
+  // The bookmark of a record (a record number as RecNo gives it) without moving to it; empty
+  // when there is no such record.
+  TBookmark BookmarkAt(int recno) const;
+  // The record number of a bookmark's record in view, as GotoBookmark finds it; 0 when the
+  // bookmark is not valid.
+  int RecNoOf(const TBookmark& bookmark) const;
 
   // Edit on an empty dataset inserts, as the class library does.
   result Edit();
@@ -123,6 +129,17 @@ class TFDQuery : public classes::TComponent, public connection_user {
   // Writes the edited record; its data links first write what they hold (UpdateRecord).
   result Post();
   void Cancel();
+  // Writes `value` into the field at `index` of each record named (record numbers, as RecNo
+  // gives them), as Edit, a write of the field and Post on each would, but without moving the
+  // cursor and with one data-change notice at the end: each record's UPDATE is the one its post
+  // would write (every other column compared with the value read), run from one prepared
+  // statement, and the record takes the value in place. Each record is written once, with one
+  // integer key field in the order of the keys, else in the order given. All or nothing: at the
+  // first record whose UPDATE fails or does not change exactly one row, nothing the call wrote
+  // stays (in the table or in the rows), the cursor moves to that record, in edit with the value
+  // as a refused post leaves it, and OnPostError runs as for a post (a retry it proposes is not
+  // made); the failure is returned. A pending edit is posted first.
+  result PostFieldValue(int index, const std::vector<int>& recnos, const TValue& value);
   // While editing: the data links write into the fields what they hold but have not written
   // yet (a grid's cell editor), as a post and every move do before they act.
   void UpdateRecord();
@@ -347,6 +364,19 @@ class TFDQuery : public classes::TComponent, public connection_user {
     platform::ustring sql;
   };
   update_text update_text_;
+  // The text cache, reset when the fields, the table or the key fields changed.
+  update_text& update_text_for(const platform::ustring& table);
+  // Fills the compared half of an UPDATE's shape for a row: 2 for a key column holding a value
+  // (compared by =), 1 for every other column of the table (compared by IS).
+  void shape_compared(const update_text& text, uint32_t row, std::vector<uint8_t>& shape) const;
+  // The UPDATE's text for the shape, built when the shape differs from the last one.
+  const platform::ustring& update_sql(update_text& text, std::vector<uint8_t>& shape);
+  static result changed_rows_failure(const platform::ustring& sql, int changes);
+  // The kept write statement, prepared again when the text differs.
+  result kept_statement(sqlite3* db, const platform::ustring& sql, sqlite3_stmt*& out);
+  // The value as the field at `index` takes it (texts converted for number fields and back);
+  // fails for a read-only field or a text that is not a number.
+  result coerce(int index, TValue& v) const;
 
   std::vector<TDataSource*> sources_;
 };

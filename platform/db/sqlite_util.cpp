@@ -53,24 +53,25 @@ int bind_value(sqlite3_stmt* s, int index, const TValue& v) {
       return sqlite3_bind_int64(s, index, v.IntegerValue());
     case TValueKind::vkReal:
       return sqlite3_bind_double(s, index, v.RealValue());
-    case TValueKind::vkText: {
-      // An ASCII text goes as its bytes, which the library compares with stored texts without
-      // converting them; any other text as UTF-16.
-      const platform::ustring& value = v.TextValue();
-      bool ascii = true;
-      for (const char16_t c : value) ascii = ascii && c < 0x80;
-      if (ascii) {
-        std::string bytes(value.begin(), value.end());
-        return sqlite3_bind_text(s, index, bytes.data(), static_cast<int>(bytes.size()),
-                                 SQLITE_TRANSIENT);
-      }
-      const platform::ustring text = well_formed(value);
-      return sqlite3_bind_text16(s, index, text.data(),
-                                 static_cast<int>(text.size() * sizeof(char16_t)),
-                                 SQLITE_TRANSIENT);
-    }
+    case TValueKind::vkText:
+      return bind_text(s, index, v.TextValue());
   }
   return SQLITE_MISUSE;
+}
+
+int bind_text(sqlite3_stmt* s, int index, platform::ustring_view value) {
+  // An ASCII text goes as its bytes, which the library compares with stored texts without
+  // converting them; any other text as UTF-16.
+  bool ascii = true;
+  for (const char16_t c : value) ascii = ascii && c < 0x80;
+  if (ascii) {
+    std::string bytes(value.begin(), value.end());
+    return sqlite3_bind_text(s, index, bytes.data(), static_cast<int>(bytes.size()),
+                             SQLITE_TRANSIENT);
+  }
+  const platform::ustring text = well_formed(value);
+  return sqlite3_bind_text16(s, index, text.data(),
+                             static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
 }
 
 platform::ustring quote_identifier(platform::ustring_view name) {

@@ -31,6 +31,8 @@ result prepare(sqlite3* db, platform::ustring_view sql, statement_ptr& out, size
 
 // Binds one value (1-based parameter index).
 int bind_value(sqlite3_stmt* s, int index, const TValue& v);
+// Binds a text (1-based parameter index); SQLite takes a copy.
+int bind_text(sqlite3_stmt* s, int index, platform::ustring_view text);
 
 // A name between double quotes with every double quote inside doubled.
 platform::ustring quote_identifier(platform::ustring_view name);

@@ -1,6 +1,7 @@
 #include "ui/db_grid.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "rtl/ustring.h"
 
@@ -138,6 +139,35 @@ void TBookmarkList::reindex() {
   integer_keys_.clear();
   other_keys_ = 0;
   for (const db::TBookmark& m : marks_) index_mark(m);
+}
+
+void TBookmarkList::SelectRecords(const std::vector<int>& recnos) {
+  db::TFDQuery* ds = grid_.DataSet();
+  if (ds == nullptr || !ds->Active() || ds->IsEmpty() || recnos.empty()) return;
+  std::vector<db::TBookmark> added;
+  added.reserve(recnos.size());
+  for (const int recno : recnos) {
+    db::TBookmark b = ds->BookmarkAt(recno);
+    if (b.Empty() || has_mark(b)) continue;
+    // The index answers for the marks added here too; a search through them is needed only
+    // where has_mark searched the list.
+    const bool searched = other_keys_ > 0 || !one_integer(b.key);
+    if (searched && std::any_of(added.begin(), added.end(),
+                                [&](const db::TBookmark& m) { return same_record(m, b); }))
+      continue;
+    index_mark(b);
+    added.push_back(std::move(b));
+  }
+  // In row order, each after the marks of lower or equal rows, as one insert after another.
+  const auto by_row = [](const db::TBookmark& a, const db::TBookmark& b) { return a.row < b.row; };
+  std::stable_sort(added.begin(), added.end(), by_row);
+  std::vector<db::TBookmark> merged;
+  merged.reserve(marks_.size() + added.size());
+  std::merge(std::make_move_iterator(marks_.begin()), std::make_move_iterator(marks_.end()),
+             std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+             std::back_inserter(merged), by_row);
+  marks_ = std::move(merged);
+  grid_.Invalidate();
 }
 
 void TBookmarkList::Clear() {

@@ -105,6 +105,9 @@ class TBookmarkList {
   const db::TBookmark& Items(int index) const { return marks_[index]; }
   bool CurrentRowSelected() const;
   void SetCurrentRowSelected(bool selected);
+  // Marks the records named (record numbers of the grid's dataset) as SetCurrentRowSelected(true)
+  // on each in turn would, in one pass and without moving to them.
+  void SelectRecords(const std::vector<int>& recnos);
   void Clear();
   bool Contains(const db::TBookmark& bookmark) const;
   // Whether the record the fields read now (the one being drawn) is marked.
