@@ -186,6 +186,7 @@ class Tfrm_sm : public ui::TForm {
  private:
   // GUIDs compare without regard to ASCII case, as the query's locate does.
   static ustring guid_key(const ustring& guid);
+  static void to_guid_key(ustring& guid);
   void create_components();
   void reset_state();
   void make_images();
@@ -221,8 +222,6 @@ class Tfrm_sm : public ui::TForm {
   void clear_history();
   void clear_redo();
   void clear_fill_row();
-  // Edits the current row: select := flag, posted; false when the post was refused.
-  bool set_row_select(int32_t flag);
   void fill_column();
   // Records a new step: the redo stack is emptied, undo enabled and redo disabled.
   void record(sm_undo_rec_t rec);

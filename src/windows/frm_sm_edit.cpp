@@ -366,48 +366,51 @@ void Tfrm_sm::sm_rmvExecute(ui::TObject* /*sender*/) {
 
 // ---- the filter ---------------------------------------------------------------------------------
 
-bool Tfrm_sm::set_row_select(int32_t flag) {
-  db::TFDQuery* q = core->get_status_query();
-  if (!q->Edit()) return false;
-  q->FieldByName(u"select").SetAsInteger(flag);
-  return static_cast<bool>(q->Post());
-}
-
 // The filter shows the marked rows only; switching it off unmarks every row of the group and
-// returns to the remembered record.
+// returns to the remembered record. The marks are written as posts of those rows would write
+// them, all in one transaction: a refused row (one box) leaves every mark as it was and the
+// filter off (switched on, it leaves the highlight too).
 void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
   core->dm_sm->post_pending_edit();
   clear_history();
   db::TFDQuery* q = core->get_status_query();
   unhook_query();
   sm_flt->SetChecked(!sm_flt->Checked());
+  bool ok = true;
   {
     Tdm_sm::action_t action(*core->dm_sm);
-    bool ok = true;
+    db::TField& select = q->FieldByName(u"select");
     if (sm_flt->Checked()) {
-      // In the order of the bookmarks; a copy, as the walk moves the grid's rows.
-      std::vector<db::TBookmark> marks;
+      // In the order of the bookmarks.
+      std::vector<int> records;
       for (int i = 0; i < sm_dbg->SelectedRows().Count(); ++i)
-        marks.push_back(sm_dbg->SelectedRows().Items(i));
-      for (const db::TBookmark& mark : marks) {
-        if (!q->BookmarkValid(mark) || !q->GotoBookmark(mark)) continue;
-        if (!set_row_select(1)) break;
+        if (const int recno = q->RecNoOf(sm_dbg->SelectedRows().Items(i)); recno > 0)
+          records.push_back(recno);
+      ok = static_cast<bool>(q->PostFieldValue(select.Index(), records, db::TValue::Integer(1)));
+      if (ok) {
+        // On the last row marked, as a walk to each would leave it.
+        if (!records.empty()) q->SetRecNo(records.back());
+        sm_dbg->SelectedRows().Clear();
+        q->SetFilter(u"select = 1");
+        q->SetFiltered(true);
       }
-      sm_dbg->SelectedRows().Clear();
-      q->SetFilter(u"select = 1");
-      q->SetFiltered(true);
     } else {
       ds_sm->SetDataSet(nullptr);
       q->SetFiltered(false);
       q->SetFilter(u"");
-      db::TField& select = q->FieldByName(u"select");
-      // Only marked rows change; the first refused post ends the walk.
-      for (q->First(); ok && !q->Eof(); q->Next())
-        if (select.AsInteger() != 0) ok = set_row_select(0);
+      std::vector<int> marked;
+      for (q->First(); !q->Eof(); q->Next())
+        if (select.AsInteger() != 0) marked.push_back(q->RecNo());
+      ok = static_cast<bool>(q->PostFieldValue(select.Index(), marked, db::TValue::Integer(0)));
       ds_sm->SetDataSet(q);
       q->SetRecNo(saved_recno);
     }
-    if (!action.commit()) q->Refresh();
+    if (ok) ok = action.commit();
+  }
+  if (!ok) {
+    q->Refresh();
+    // The filter is off either way: not switched on, or switched off with the marks left.
+    sm_flt->SetChecked(false);
   }
   hook_query();
   // The moves above ran unhooked: the counter shows where the rows now stand.

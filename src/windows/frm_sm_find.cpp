@@ -34,7 +34,9 @@ void Tfrm_sm::sm_dbgMouseUp(ui::TObject* /*sender*/, ui::TMouseButton /*button*/
 }
 
 // Marks the rows of the elements the host has selected (select := 1, every other row 0); with
-// the filter off they are highlighted in the grid too, with it on the grid shows just them.
+// the filter off they are highlighted in the grid too, with it on the grid shows just them. The
+// marks are written as posts of those rows would write them, all in the action's transaction: a
+// refused row (one box) leaves the marks and the highlight as they were.
 void Tfrm_sm::sync_model_selection() {
   db::TFDQuery* q = core->get_status_query();
   if (!Visible() || !sm_fnd->Checked() || group_id == 0 || !q->Active()) return;
@@ -44,28 +46,46 @@ void Tfrm_sm::sync_model_selection() {
   ds_sm->SetDataSet(nullptr);
   std::vector<ustring> guids;
   core->selected_guids(guids);
+  bool ok = true;
   {
     Tdm_sm::action_t action(*core->dm_sm);
-    bool ok = static_cast<bool>(q->SetFiltered(false));
-    db::TField& select = q->FieldByName(u"select");
-    db::TField& guid = q->FieldByName(u"guid");
-    // The first row of each GUID, found as the query's locate finds it.
-    std::unordered_map<ustring, int> row_of;
+    ok = static_cast<bool>(q->SetFiltered(false));
+    db::TField& select_field = q->FieldByName(u"select");
+    const int select = select_field.Index();
+    const int guid = q->FieldByName(u"guid").Index();
+    // The first record of each selected GUID, found as the query's locate finds it (0: none).
+    std::unordered_map<ustring, int> record_of;
+    record_of.reserve(guids.size());
+    for (const ustring& g : guids) record_of.emplace(guid_key(g), 0);
+    std::vector<int> marked;
+    ustring key;
     for (q->First(); ok && !q->Eof(); q->Next()) {
-      if (select.AsInteger() != 0) ok = set_row_select(0);
-      row_of.emplace(guid_key(guid.AsString()), q->RecNo());
+      const int recno = q->RecNo();
+      if (select_field.AsInteger() != 0) marked.push_back(recno);
+      key.clear();
+      q->append_field_text(guid, key);
+      to_guid_key(key);
+      const auto it = record_of.find(key);
+      if (it != record_of.end() && it->second == 0) it->second = recno;
     }
-    sm_dbg->SelectedRows().Clear();
+    // In the order of the host's selection.
+    std::vector<int> chosen;
+    chosen.reserve(guids.size());
+    for (const ustring& g : guids)
+      if (const int recno = record_of[guid_key(g)]; recno > 0) chosen.push_back(recno);
+    ok = ok && q->PostFieldValue(select, marked, db::TValue::Integer(0)) &&
+         q->PostFieldValue(select, chosen, db::TValue::Integer(1));
     ds_sm->SetDataSet(q);
-    for (size_t i = 0; ok && i < guids.size(); ++i) {
-      const auto row = row_of.find(guid_key(guids[i]));
-      if (row == row_of.end() || !q->SetRecNo(row->second)) continue;
-      if (!sm_flt->Checked()) sm_dbg->SelectedRows().SetCurrentRowSelected(true);
-      ok = set_row_select(1);
+    if (ok) {
+      sm_dbg->SelectedRows().Clear();
+      if (!sm_flt->Checked()) sm_dbg->SelectedRows().SelectRecords(chosen);
+      // On the last row marked, as a walk to each would leave it.
+      if (!chosen.empty()) q->SetRecNo(chosen.back());
     }
     q->SetFiltered(sm_flt->Checked());
-    if (!action.commit()) q->Refresh();
+    if (ok) ok = action.commit();
   }
+  if (!ok) q->Refresh();
   hook_query();
   show_record_count();
 }

@@ -47,9 +47,13 @@ struct guid_equal {
 // GUIDs compare without regard to ASCII case, as the query's locate does.
 ustring Tfrm_sm::guid_key(const ustring& guid) {
   ustring key = guid;
-  for (char16_t& c : key)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  to_guid_key(key);
   return key;
+}
+
+void Tfrm_sm::to_guid_key(ustring& guid) {
+  for (char16_t& c : guid)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
 }
 
 void Tfrm_sm::sm_undoExecute(ui::TObject* /*sender*/) {
