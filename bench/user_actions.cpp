@@ -491,6 +491,9 @@ class session {
     time(f.baseline[b_select_tenth], [&] {
       per_element("UPDATE statuses SET \"select\" = 1 WHERE grp = 1 AND guid = ?;", n_ / 10, 10);
     });
+    // Unmarked again, so that the next round changes the rows too (SQLite writes nothing for a
+    // row given the values it holds).
+    per_element("UPDATE statuses SET \"select\" = 0 WHERE grp = 1 AND guid = ?;", n_ / 10, 10);
     sqlite3_close(db);
   }
 
