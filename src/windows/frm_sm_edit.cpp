@@ -367,9 +367,9 @@ void Tfrm_sm::sm_rmvExecute(ui::TObject* /*sender*/) {
 // ---- the filter ---------------------------------------------------------------------------------
 
 // The filter shows the marked rows only; switching it off unmarks every row of the group and
-// returns to the remembered record. The marks are written as posts of those rows would write
-// them, all in one transaction: a refused row (one box) leaves every mark as it was and the
-// filter off (switched on, it leaves the highlight too).
+// returns to the remembered record. Only rows whose mark changes are written, as their posts
+// would write them, all in one transaction: a refused row (one box) leaves every mark as it was
+// and the filter off (switched on, it leaves the highlight too).
 void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
   core->dm_sm->post_pending_edit();
   clear_history();
@@ -381,15 +381,24 @@ void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
     Tdm_sm::action_t action(*core->dm_sm);
     db::TField& select = q->FieldByName(u"select");
     if (sm_flt->Checked()) {
-      // In the order of the bookmarks.
+      // The highlighted records, in the order of the bookmarks; those not yet marked change.
+      int last = 0;
       std::vector<int> records;
-      for (int i = 0; i < sm_dbg->SelectedRows().Count(); ++i)
-        if (const int recno = q->RecNoOf(sm_dbg->SelectedRows().Items(i)); recno > 0)
-          records.push_back(recno);
+      for (int i = 0; i < sm_dbg->SelectedRows().Count(); ++i) {
+        const int recno = q->RecNoOf(sm_dbg->SelectedRows().Items(i));
+        if (recno == 0) continue;
+        last = recno;
+        bool marked = false;
+        q->for_each_stored_cell(recno, [&](int column, const db::row_store::cell_view& cell) {
+          if (column == select.Index())
+            marked = cell.kind == db::TValueKind::vkInteger && cell.integer == 1;
+        });
+        if (!marked) records.push_back(recno);
+      }
       ok = static_cast<bool>(q->PostFieldValue(select.Index(), records, db::TValue::Integer(1)));
       if (ok) {
         // On the last row marked, as a walk to each would leave it.
-        if (!records.empty()) q->SetRecNo(records.back());
+        if (last > 0) q->SetRecNo(last);
         sm_dbg->SelectedRows().Clear();
         q->SetFilter(u"select = 1");
         q->SetFiltered(true);

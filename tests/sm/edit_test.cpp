@@ -606,6 +606,74 @@ TEST_F(SmFindTest, TheHostSelectionMarksRowsOnlyWhileShownInFindMode) {
   EXPECT_EQ(frm->sm_dbg->SelectedRows().Count(), 0) << "no highlight under the filter";
 }
 
+// Another viewer changes a row after this one read the rows: marking or unmarking that row is
+// refused with one box, and then no mark of the step stays, the highlight stays as it was and
+// the filter is off. (Rows by name: Wall A w-2, Wall B w-3, Wall C w-1.)
+TEST_F(SmFindTest, ARefusedMarkLeavesEveryMarkAsItWas) {
+  int change = 0;
+  const auto theirs = [&](const char* guid) {
+    raw->exec("UPDATE statuses SET st01_cont = 'theirs " + std::to_string(++change) +
+              "' WHERE guid = '" + guid + "'");
+  };
+  const auto refused_once = [&](const char* what) {
+    EXPECT_EQ(box_texts(),
+              (Strings{"Warning | <trelvane.statuses.error>Update command updated 0 instead of 1 "
+                       "record."}))
+        << what;
+    fake.boxes.clear();
+  };
+  ASSERT_TRUE(frm->sm_fnd->Execute());
+  fake.selection = {21, 23};
+  frm->sync_model_selection();
+  ASSERT_EQ(marked(), "w-1,w-3");
+  ASSERT_EQ(frm->sm_dbg->SelectedRows().Count(), 2);
+
+  // The host's selection moves on; Wall C, to be unmarked, was changed meanwhile.
+  theirs("w-1");
+  fake.selection = {22};
+  frm->sync_model_selection();
+  refused_once("unmarking");
+  EXPECT_EQ(marked(), "w-1,w-3");
+  EXPECT_EQ(frm->sm_dbg->SelectedRows().Count(), 2);
+
+  // The rows were read again; now Wall A, to be marked, was changed meanwhile.
+  theirs("w-2");
+  fake.selection = {22, 23};
+  frm->sync_model_selection();
+  refused_once("marking");
+  EXPECT_EQ(marked(), "w-1,w-3");
+  EXPECT_EQ(frm->sm_dbg->SelectedRows().Count(), 2);
+
+  // The filter switched on over highlighted rows, one of them changed meanwhile.
+  ASSERT_TRUE(frm->sm_fnd->Execute());
+  raw->exec("UPDATE statuses SET \"select\" = 0");
+  q->Refresh();
+  frm->sm_dbg->SelectedRows().Clear();
+  click_row(1, winsys::MK_CONTROL);
+  click_row(2, winsys::MK_CONTROL);
+  ASSERT_EQ(frm->sm_dbg->SelectedRows().Count(), 2);
+  theirs("w-3");
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  refused_once("filter on");
+  EXPECT_EQ(marked(), "~");
+  EXPECT_FALSE(frm->sm_flt->Checked());
+  EXPECT_FALSE(q->Filtered());
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(frm->sm_dbg->SelectedRows().Count(), 2) << "the highlight stays";
+
+  // Switched on again it goes through; switched off, Wall A was changed meanwhile.
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  ASSERT_EQ(marked(), "w-2,w-3");
+  ASSERT_EQ(q->RecordCount(), 2);
+  theirs("w-2");
+  ASSERT_TRUE(frm->sm_flt->Execute());
+  refused_once("filter off");
+  EXPECT_EQ(marked(), "w-2,w-3");
+  EXPECT_FALSE(frm->sm_flt->Checked());
+  EXPECT_FALSE(q->Filtered());
+  EXPECT_EQ(q->RecordCount(), 3);
+}
+
 TEST_F(SmFindTest, MovesInFindModeSelectTheRowsElementInTheModel) {
   fake.selection = {21};
   q->SetRecNo(1);
