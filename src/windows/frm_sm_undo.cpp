@@ -5,7 +5,7 @@
 // A step the database refused (a statement failed, a row changed by another viewer) changes
 // nothing and goes back onto its stack, so that it can be tried again; a step whose group is gone
 // is dropped from both stacks.
-#include <unordered_map>
+#include <vector>
 
 #include "kq_core/kq_core.h"
 #include "windows/frm_sm.h"
@@ -25,21 +25,41 @@ char16_t lower_ascii(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-// GUIDs as keys that compare as their guid_key does, hashed and compared where they lie.
-struct guid_hash {
-  size_t operator()(platform::ustring_view guid) const {
-    uint64_t h = 14695981039346656037ull;
-    for (const char16_t c : guid) h = (h ^ lower_ascii(c)) * 1099511628211ull;
-    return static_cast<size_t>(h);
+uint64_t guid_hash(platform::ustring_view guid) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char16_t c : guid) h = (h ^ lower_ascii(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+bool same_guid(platform::ustring_view a, platform::ustring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  return true;
+}
+
+// The records of one fill by their GUIDs, which compare as their guid_key does: the first record
+// of each GUID is found. One flat table, as a fill may have a record for each of many rows.
+class records_by_guid {
+ public:
+  explicit records_by_guid(const std::vector<sm_undo_rec_t>& recs) {
+    size_t size = 16;
+    while (size < recs.size() * 2) size *= 2;
+    slots_.assign(size, nullptr);
+    for (const sm_undo_rec_t& rec : recs) {
+      const sm_undo_rec_t*& slot = slot_of(rec.guid);
+      if (slot == nullptr) slot = &rec;
+    }
   }
-};
-struct guid_equal {
-  bool operator()(platform::ustring_view a, platform::ustring_view b) const {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-    return true;
+  const sm_undo_rec_t* find(platform::ustring_view guid) { return slot_of(guid); }
+
+ private:
+  const sm_undo_rec_t*& slot_of(platform::ustring_view guid) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = guid_hash(guid) & mask;; i = (i + 1) & mask)
+      if (slots_[i] == nullptr || same_guid(slots_[i]->guid, guid)) return slots_[i];
   }
+  std::vector<const sm_undo_rec_t*> slots_;
 };
 
 }  // namespace
@@ -172,9 +192,7 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
   if (!q->Active()) return step_t::done;
   core->dm_sm->post_pending_edit();
   // The first record of each GUID, as guid_key tells them apart.
-  std::unordered_map<platform::ustring_view, const sm_undo_rec_t*, guid_hash, guid_equal> by_guid;
-  by_guid.reserve(recs.size());
-  for (const sm_undo_rec_t& rec : recs) by_guid.emplace(rec.guid, &rec);
+  records_by_guid by_guid(recs);
   const ustring& field = recs.front().field_name;
   unhook_query();
   ds_sm->SetDataSet(nullptr);
@@ -194,9 +212,9 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
     for (q->First(); !q->Eof(); q->Next()) {
       row_guid.clear();
       q->append_field_text(guid.Index(), row_guid);
-      const auto it = by_guid.find(row_guid);
-      if (it == by_guid.end()) continue;
-      const ustring& value = undo ? it->second->old_value : it->second->new_value;
+      const sm_undo_rec_t* rec = by_guid.find(row_guid);
+      if (rec == nullptr) continue;
+      const ustring& value = undo ? rec->old_value : rec->new_value;
       row_value.clear();
       q->append_field_text(target.Index(), row_value);
       if (row_value == value) continue;
