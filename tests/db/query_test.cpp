@@ -242,6 +242,74 @@ TEST_F(DbQueryTest, APostThatWouldChangeSeveralRowsChangesNone) {
   EXPECT_EQ(raw.rows("SELECT b FROM d"), (std::vector<std::string>{"1", "1"}));
 }
 
+// One field's value into many records: the UPDATE each record's post would write, in the order
+// of the key, each record once, in one savepoint; the cursor stays and the links hear once.
+TEST_F(DbQueryTest, AFieldValuePostedIntoManyRecordsIsWrittenAsTheirPostsWithoutAMove) {
+  q.SetSQL(u"SELECT * FROM t ORDER BY name;");  // ids 4, 5, 3, 2, 1
+  ASSERT_TRUE(q.Open());
+  ASSERT_TRUE(q.SetRecNo(2));
+  int scrolls = 0;
+  q.AfterScroll = [&](TFDQuery*) { ++scrolls; };
+  db::TDataSource source(nullptr);
+  int changes = 0;
+  source.OnDataChange = [&](classes::TObject*, db::TField*) { ++changes; };
+  source.SetDataSet(&q);
+  const int note = q.FieldByName(u"note").Index();
+  trace_statements();
+  ASSERT_TRUE(q.PostFieldValue(note, {5, 3, 5, 1}, db::TValue::Text(u"z")));
+  const std::string update =
+      "UPDATE \"t\" SET \"note\" = ? WHERE \"id\" = ? AND \"name\" IS ? AND \"n\" IS ? AND "
+      "\"note\" IS ? AND \"select\" IS ?";
+  EXPECT_EQ(statements, (std::vector<std::string>{"SAVEPOINT kq_post;", update, update, update,
+                                                  "RELEASE kq_post;"}));
+  EXPECT_EQ(raw.rows("SELECT id, note FROM t ORDER BY id"),
+            (std::vector<std::string>{"1|z", "2|x", "3|z", "4|z", "5|~"}));
+  EXPECT_EQ(q.RecNo(), 2);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(column(u"note"), "z,~,z,x,z");
+
+  // The value as the field takes it; a refused conversion writes nothing.
+  const int n = q.FieldByName(u"n").Index();
+  ASSERT_TRUE(q.PostFieldValue(n, {1}, db::TValue::Text(u"7")));
+  EXPECT_EQ(raw.value("SELECT typeof(n) || n FROM t WHERE id = 4"), "integer7");
+  EXPECT_EQ(narrow(q.PostFieldValue(n, {2}, db::TValue::Text(u"seven")).message),
+            "'seven' is not a valid integer value.");
+  EXPECT_EQ(raw.value("SELECT n FROM t WHERE id = 5"), "5");
+}
+
+// A record changed by another connection since it was read, or an UPDATE that would change
+// several rows: nothing of the call stays, and the refused record is left as its post leaves it.
+TEST_F(DbQueryTest, AFieldValuePostedIntoManyRecordsIsAllOrNothing) {
+  ASSERT_TRUE(q.Open());
+  raw.exec("UPDATE t SET name = 'theirs' WHERE id = 4");
+  const std::vector<std::string> before = raw.rows("SELECT * FROM t ORDER BY id");
+  std::vector<std::string> reported;
+  q.OnPostError = [&](TFDQuery* ds, const db::result& e, db::TDataAction& action) {
+    EXPECT_EQ(action, db::TDataAction::daFail);
+    EXPECT_EQ(ds->State(), TDataSetState::dsEdit);
+    reported.push_back(narrow(e.message) + " at " + std::to_string(ds->RecNo()) + " with " +
+                       narrow(ds->FieldByName(u"note").AsString()));
+  };
+  const db::result r = q.PostFieldValue(q.FieldByName(u"note").Index(), {5, 4, 1},
+                                        db::TValue::Text(u"z"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "Update command updated 0 instead of 1 record. at 4 with z"}));
+  EXPECT_EQ(raw.rows("SELECT * FROM t ORDER BY id"), before) << "record 1 was written first";
+  q.Cancel();
+  EXPECT_EQ(column(u"note"), "~,x,,y,~") << "the rows held are as read";
+
+  raw.exec("CREATE TABLE d (a TEXT, b INTEGER); INSERT INTO d VALUES ('same', 1), ('same', 1);");
+  TFDQuery d(nullptr);
+  d.SetConnection(&connection);
+  d.SetSQL(u"SELECT * FROM d;");
+  ASSERT_TRUE(d.Open());
+  EXPECT_EQ(narrow(d.PostFieldValue(1, {1}, db::TValue::Integer(2)).message),
+            "Update command updated 2 instead of 1 record.");
+  EXPECT_EQ(raw.rows("SELECT b FROM d"), (std::vector<std::string>{"1", "1"}));
+}
+
 TEST_F(DbQueryTest, PostingAnUnchangedRecordRunsNoStatement) {
   ASSERT_TRUE(q.Open());
   raw.exec("DELETE FROM t WHERE id = 1");  // a statement would now change no row and fail
@@ -483,6 +551,21 @@ TEST_F(DbQueryTest, LocateAndBookmarksFindRowsAgainAfterARefresh) {
   ASSERT_TRUE(q.Refresh());
   EXPECT_FALSE(q.BookmarkValid(mark));
   EXPECT_FALSE(q.GotoBookmark(mark).ok);
+}
+
+TEST_F(DbQueryTest, ARecordsBookmarkAndABookmarksRecordWithoutAMove) {
+  ASSERT_TRUE(q.Open());
+  const db::TBookmark mark = q.BookmarkAt(3);
+  EXPECT_EQ(q.RecNo(), 1);
+  EXPECT_EQ(q.RecNoOf(mark), 3);
+  EXPECT_TRUE(q.BookmarkAt(0).Empty());
+  EXPECT_TRUE(q.BookmarkAt(6).Empty());
+  raw.exec("INSERT INTO t VALUES (0, 'first', 0, NULL, 0)");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(q.RecNoOf(mark), 4) << "found again by its key";
+  raw.exec("DELETE FROM t WHERE id = 3");
+  ASSERT_TRUE(q.Refresh());
+  EXPECT_EQ(q.RecNoOf(mark), 0);
 }
 
 TEST_F(DbQueryTest, ADisplayRecordIsReadWithoutMovingTheCursor) {

@@ -194,6 +194,26 @@ TEST_F(DBGridTest, TheVerticalBarShowsWhileTheRecordsDoNotFit) {
 
 // Shift with Up or Down extends the marks from the row the first shifted move left, and a move
 // back towards it takes them away again, as the class library's grid does.
+TEST_F(DBGridTest, ManyRecordsAreMarkedAsOneMarkAfterAnotherWithoutAMove) {
+  open(10);
+  const TRect cell = grid->CellRect(1, 3);
+  winsys::Click(path(u"dbg"), winsys::mouse_button::left, cell.left + 3, cell.top + 3,
+                winsys::MK_CONTROL);
+  ASSERT_EQ(grid->SelectedRows().Count(), 1);
+  query->SetRecNo(5);
+  scrolls = 0;
+  grid->SelectedRows().SelectRecords({9, 4, 2, 4, 3, 11});
+  std::vector<int> recnos;
+  for (int i = 0; i < grid->SelectedRows().Count(); ++i)
+    recnos.push_back(query->RecNoOf(grid->SelectedRows().Items(i)));
+  EXPECT_EQ(recnos, (std::vector<int>{2, 3, 4, 9}));
+  EXPECT_EQ(query->RecNo(), 5);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_FALSE(grid->SelectedRows().CurrentRowSelected());
+  query->SetRecNo(9);
+  EXPECT_TRUE(grid->SelectedRows().CurrentRowSelected());
+}
+
 TEST_F(DBGridTest, ShiftWithUpAndDownExtendsTheMarks) {
   open(10);
   const winsys::HWND dbg = path(u"dbg");
