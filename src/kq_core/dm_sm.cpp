@@ -743,8 +743,8 @@ bool Tdm_sm::unbind_rows_outside(const std::vector<int32_t>& template_ids) {
       false);
 }
 
-void Tdm_sm::set_group_column(int32_t grp, int32_t tpl, const ustring& column,
-                              const ustring& value, bool refresh) {
+void Tdm_sm::set_group_column(int32_t grp, int32_t tpl, const ustring& column, const ustring& value,
+                              bool refresh) {
   run_write(u"UPDATE statuses SET " + column + u"='" + sql_quote(value) + u"' WHERE grp = " +
                 num(grp) + u" AND tpl = " + num(tpl) + u" AND deleted >= 0;",
             refresh);
@@ -757,8 +757,8 @@ bool Tdm_sm::set_rows_column(const ustring& column,
   if (rows.empty()) return true;
   std::sort(rows.begin(), rows.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  const std::string sql = "UPDATE statuses SET \"" + platform::to_utf8(column) +
-                          "\" = ?1 WHERE id BETWEEN ?2 AND ?3;";
+  const std::string sql =
+      "UPDATE statuses SET \"" + platform::to_utf8(column) + "\" = ?1 WHERE id BETWEEN ?2 AND ?3;";
   sqlite3* db = fdc_sm->Handle();
   sqlite3_stmt* s = nullptr;
   int rc = db == nullptr ? SQLITE_MISUSE : sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);

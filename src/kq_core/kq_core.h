@@ -242,7 +242,8 @@ class kq_core_t : public classes::TObject {
                         const ustring& value, bool refresh = true);
   // Tdm_sm::set_rows_column: each {row id, value} written into the column, the grid rows not
   // read again.
-  bool set_rows_column(const ustring& column, std::vector<std::pair<int64_t, platform::ustring_view>> rows);
+  bool set_rows_column(const ustring& column,
+                       std::vector<std::pair<int64_t, platform::ustring_view>> rows);
   // Makes the element's row of the group live again. Nothing calls it: Tdm_sm::add_element_row
   // revives a row itself.
   bool db_restore_element(int32_t group_id, const ustring& guid);

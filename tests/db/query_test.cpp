@@ -700,15 +700,15 @@ TEST_F(DbQueryTest, StoredValuesWrittenInPlaceReadAsARefreshWould) {
   ASSERT_EQ(column(u"id"), "5,4,3,1,2");
   ASSERT_TRUE(q.SetRecNo(2));  // id 4
   const auto recno_of = [&](int id) {
-    for (int r = 1; r <= q.RecordCount(); ++r)
-      if (q.for_each_stored_cell(r, [](int, const db::row_store::cell_view&) {}) &&
-          (q.SetDisplayRecNo(r), q.FieldByName(u"id").AsInteger() == id)) {
-        q.SetDisplayRecNo(0);
-        return r;
-      }
+    int found = 0;
+    for (int r = 1; r <= q.RecordCount(); ++r) {
+      q.SetDisplayRecNo(r);
+      if (q.FieldByName(u"id").AsInteger() == id) found = r;
+    }
     q.SetDisplayRecNo(0);
-    return 0;
+    return found;
   };
+
   ASSERT_TRUE(connection.StartTransaction());
   EXPECT_TRUE(q.RowsCurrent());
   ASSERT_TRUE(connection.ExecSQL(
@@ -718,7 +718,8 @@ TEST_F(DbQueryTest, StoredValuesWrittenInPlaceReadAsARefreshWould) {
   ASSERT_TRUE(connection.Commit());
   // A cell added, one replaced, cells dropped, an empty text kept apart from null.
   ASSERT_TRUE(q.SetStoredValues(2, {{recno_of(1), db::TValue::Integer(9)}, {recno_of(5), {}}}));
-  ASSERT_TRUE(q.SetStoredValues(3, {{recno_of(1), {}}, {recno_of(3), db::TValue::Text(u"n\u00e9w")}}));
+  ASSERT_TRUE(
+      q.SetStoredValues(3, {{recno_of(1), {}}, {recno_of(3), db::TValue::Text(u"n\u00e9w")}}));
   ASSERT_TRUE(q.SetStoredValues(1, {{recno_of(5), db::TValue::Text(u"")}}));
   EXPECT_FALSE(q.SetStoredValues(1, {{recno_of(2), db::TValue::Text(u"no")}, {0, {}}}));
   EXPECT_FALSE(q.SetStoredValues(99, {{1, {}}}));
@@ -726,8 +727,8 @@ TEST_F(DbQueryTest, StoredValuesWrittenInPlaceReadAsARefreshWould) {
   EXPECT_TRUE(q.RowsCurrent());
   EXPECT_FALSE(q.ChangedSinceRead()) << "the rows count as read";
   EXPECT_EQ(q.FieldByName(u"id").AsInteger(), 4) << "the current row is kept";
-  const std::string in_place = column(u"id") + "|" + column(u"n") + "|" + column(u"note") + "|" +
-                               column(u"name");
+  const std::string in_place =
+      column(u"id") + "|" + column(u"n") + "|" + column(u"note") + "|" + column(u"name");
   EXPECT_EQ(in_place, "1,4,3,2,5|9,4,3,1,~|~,y,n\u00e9w,x,~|b,~,C,a,");
   ASSERT_TRUE(q.Refresh());
   EXPECT_EQ(column(u"id") + "|" + column(u"n") + "|" + column(u"note") + "|" + column(u"name"),
@@ -775,7 +776,9 @@ TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
       q.SetDisplayRecNo(r);
       const int64_t id = q.FieldByName(u"id").AsInteger();
       q.SetDisplayRecNo(0);
-      few_notes.emplace_back(r, r % 20 == 1 + round ? db::TValue() : db::TValue::Text(u"w" + platform::int_to_text(id)));
+      few_notes.emplace_back(r, r % 20 == 1 + round
+                                    ? db::TValue()
+                                    : db::TValue::Text(u"w" + platform::int_to_text(id)));
       few_names.emplace_back(r, db::TValue::Text(u"f" + platform::int_to_text(id)));
     }
     ASSERT_TRUE(q.SetStoredValues(3, few_notes));
@@ -791,7 +794,8 @@ TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
   const std::string read = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
   const auto differ = std::mismatch(read.begin(), read.end(), in_place.begin(), in_place.end());
   EXPECT_TRUE(read == in_place) << "from " << std::string(differ.first, read.end()).substr(0, 60)
-                                << " read, " << std::string(differ.second, in_place.end()).substr(0, 60)
+                                << " read, "
+                                << std::string(differ.second, in_place.end()).substr(0, 60)
                                 << " held";
 }
 
@@ -814,11 +818,17 @@ TEST_F(DbQueryTest, RowsCurrentOnlyWhileNothingButTheDatasetsOwnPostsChangedTheT
   };
   const Step steps[] = {
       {"nothing happened", [] {}, true},
-      {"this dataset posted twice", [&] { post(u"p"); q.Next(); post(u"q"); }, true},
+      {"this dataset posted twice",
+       [&] {
+         post(u"p");
+         q.Next();
+         post(u"q");
+       },
+       true},
       {"another connection committed", [&] { raw.exec("UPDATE t SET n = 7 WHERE id = 1;"); },
        false},
-      {"this connection wrote", [&] { ASSERT_TRUE(connection.ExecSQL(u"DELETE FROM t WHERE id = 5;")); },
-       false},
+      {"this connection wrote",
+       [&] { ASSERT_TRUE(connection.ExecSQL(u"DELETE FROM t WHERE id = 5;")); }, false},
       {"a post rolled back with its transaction",
        [&] {
          ASSERT_TRUE(connection.StartTransaction());
