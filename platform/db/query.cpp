@@ -1231,6 +1231,29 @@ result TFDQuery::SetStoredValues(int index, std::vector<std::pair<int, TValue>> 
   return result::success();
 }
 
+result TFDQuery::SetStoredValues(int index, const std::vector<int>& recnos, const TValue& value) {
+  if (!Active()) return result::failure({}, kNotOpen);
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    return result::failure({}, u"Dataset in edit or insert mode.");
+  if (index < 0 || index >= FieldCount()) return result::failure({}, u"Field not found.");
+  std::vector<uint32_t> rows;
+  rows.reserve(recnos.size());
+  for (const int recno : recnos) {
+    if (recno < 1 || static_cast<size_t>(recno) > view_.size())
+      return result::failure({}, u"No such record.");
+    rows.push_back(view_[static_cast<size_t>(recno - 1)]);
+  }
+  // A text reaches the database well-formed, and so a read gives it.
+  if (value.Kind() == TValueKind::vkText &&
+      std::any_of(value.TextValue().begin(), value.TextValue().end(),
+                  [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; })) {
+    store_.set_values(index, rows, TValue::Text(detail::well_formed(value.TextValue())));
+  } else {
+    store_.set_values(index, rows, value);
+  }
+  return result::success();
+}
+
 result TFDQuery::StoredValuesChanged(bool rows_were_current) {
   if (!Active()) return result::failure({}, kNotOpen);
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)

@@ -169,6 +169,8 @@ class TFDQuery : public classes::TComponent, public connection_user {
   // `rows_were_current` (RowsCurrent held inside the transaction of those statements, before
   // them, and the transaction committed), the rows count as read now.
   result SetStoredValues(int index, std::vector<std::pair<int, TValue>> values);
+  // The same with one value for all the records named.
+  result SetStoredValues(int index, const std::vector<int>& recnos, const TValue& value);
   result StoredValuesChanged(bool rows_were_current);
 
   const platform::ustring& Filter() const { return filter_text_; }

@@ -129,12 +129,28 @@ row_store::cell_t row_store::make_cell(int column, const TValue& v) {
 
 void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> values) {
   if (column < 0 || column >= column_count_) return;
-  std::stable_sort(values.begin(), values.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<uint32_t, cell_t>> cells;
+  cells.reserve(values.size());
+  for (const auto& [row, v] : values) cells.emplace_back(row, make_cell(column, v));
+  place_cells(column, std::move(cells));
+}
+
+void row_store::set_values(int column, const std::vector<uint32_t>& rows, const TValue& v) {
+  if (column < 0 || column >= column_count_ || rows.empty()) return;
+  std::vector<std::pair<uint32_t, cell_t>> cells;
+  cells.reserve(rows.size());
+  for (const uint32_t row : rows) cells.emplace_back(row, make_cell(column, v));
+  place_cells(column, std::move(cells));
+}
+
+void row_store::place_cells(int column, std::vector<std::pair<uint32_t, cell_t>> values) {
+  const auto by_row = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(values.begin(), values.end(), by_row))
+    std::stable_sort(values.begin(), values.end(), by_row);
   if (values.size() * 8 < rows_.size()) {
     // Few rows: each changes where it lies, or moves to the end with its cell added or dropped.
     size_t room = cells_.size();
-    for (const auto& [row, v] : values)
+    for (const auto& [row, c] : values)
       if (row < rows_.size()) room += rows_[row].count + 1;
     if (cells_.capacity() < room) cells_.reserve(std::max(room, cells_.size() + cells_.size() / 2));
     for (size_t k = 0; k < values.size(); ++k) {
@@ -150,7 +166,7 @@ void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> 
   for (uint32_t row = 0; row < rows_.size(); ++row) {
     row_t& r = rows_[row];
     const uint32_t first = static_cast<uint32_t>(cells.size());
-    const TValue* v = nullptr;
+    const cell_t* v = nullptr;
     for (; next != values.end() && next->first <= row; ++next)
       if (next->first == row) v = &next->second;
     bool placed = v == nullptr;
@@ -158,7 +174,7 @@ void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> 
       const cell_t& c = cells_[i];
       if (!placed && c.column >= column) {
         placed = true;
-        if (v->Kind() != TValueKind::vkNull) cells.push_back(make_cell(column, *v));
+        if (v->kind != TValueKind::vkNull) cells.push_back(*v);
         if (c.column == column) {
           if (c.kind == TValueKind::vkText) garbage_text_ += c.length;
           continue;
@@ -166,7 +182,7 @@ void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> 
       }
       cells.push_back(c);
     }
-    if (!placed && v->Kind() != TValueKind::vkNull) cells.push_back(make_cell(column, *v));
+    if (!placed && v->kind != TValueKind::vkNull) cells.push_back(*v);
     r = {first, static_cast<uint32_t>(cells.size()) - first};
   }
   cells_ = std::move(cells);
@@ -174,7 +190,7 @@ void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> 
   compact_if_worthwhile();
 }
 
-void row_store::set_cell(uint32_t row, int column, const TValue& v) {
+void row_store::set_cell(uint32_t row, int column, const cell_t& added) {
   const row_t r = rows_[row];
   const cell_t* begin = cells_.data() + r.first;
   const cell_t* end = begin + r.count;
@@ -184,7 +200,6 @@ void row_store::set_cell(uint32_t row, int column, const TValue& v) {
       begin);
   const bool present = at < r.count && begin[at].column == column;
   if (present && begin[at].kind == TValueKind::vkText) garbage_text_ += begin[at].length;
-  const cell_t added = make_cell(column, v);
   if (present && added.kind != TValueKind::vkNull) {
     cells_[r.first + at] = added;
     return;

@@ -54,8 +54,10 @@ class row_store {
   // Gives an existing row new values (one per column).
   void replace_row(uint32_t row, const std::vector<TValue>& values);
   // Gives one column of existing rows new values, {row, value} each (the last value of a row
-  // wins), in one pass over the cells.
+  // wins), in one pass over the cells, or in place when few rows change.
   void set_values(int column, std::vector<std::pair<uint32_t, TValue>> values);
+  // The same with one value for all the rows.
+  void set_values(int column, const std::vector<uint32_t>& rows, const TValue& v);
 
   cell_view cell(uint32_t row, int column) const;
   // Calls f(column, cell_view) for each non-null cell of the row in increasing column order: one
@@ -110,8 +112,10 @@ class row_store {
   void add_value(int column, const TValue& v);
   // A cell for the value, its text appended to the pool.
   cell_t make_cell(int column, const TValue& v);
-  // set_values for one row, the cells given room for the row and one more cell first.
-  void set_cell(uint32_t row, int column, const TValue& v);
+  // set_values with the cells made, {row, cell} each.
+  void place_cells(int column, std::vector<std::pair<uint32_t, cell_t>> values);
+  // place_cells for one row, the cells given room for the row and one more cell first.
+  void set_cell(uint32_t row, int column, const cell_t& added);
   void compact_if_worthwhile();
 
   int column_count_ = 0;

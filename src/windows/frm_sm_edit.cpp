@@ -300,10 +300,7 @@ void Tfrm_sm::fill_column() {
     if (ok) ok = action.commit();
   }
   if (ok && in_place) {
-    std::vector<std::pair<int, db::TValue>> values;
-    values.reserve(changed.size());
-    for (const int recno : changed) values.emplace_back(recno, db::TValue::Text(value));
-    q->SetStoredValues(q->FieldByName(field).Index(), std::move(values));
+    q->SetStoredValues(q->FieldByName(field).Index(), changed, db::TValue::Text(value));
     q->StoredValuesChanged(true);
   }
   if (!ok) q->Refresh();

@@ -5,6 +5,7 @@
 // A step the database refused (a statement failed, a row changed by another viewer) changes
 // nothing and goes back onto its stack, so that it can be tried again; a step whose group is gone
 // is dropped from both stacks.
+#include <map>
 #include <vector>
 
 #include "kq_core/kq_core.h"
@@ -232,10 +233,12 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
   }
   in_place = in_place && ok;
   if (in_place) {
-    std::vector<std::pair<int, db::TValue>> values;
-    values.reserve(changed.size());
-    for (const auto& [row, value] : changed) values.emplace_back(row, db::TValue::Text(*value));
-    q->SetStoredValues(q->FieldByName(field).Index(), std::move(values));
+    // The records of each value at once: a fill's rows mostly share a few.
+    std::map<platform::ustring_view, std::vector<int>> records_of;
+    for (const auto& [row, value] : changed) records_of[*value].push_back(row);
+    const int index = q->FieldByName(field).Index();
+    for (const auto& [value, recnos] : records_of)
+      q->SetStoredValues(index, recnos, db::TValue::Text(ustring(value)));
     q->StoredValuesChanged(true);
   } else {
     q->Refresh();

@@ -739,7 +739,7 @@ TEST_F(DbQueryTest, StoredValuesWrittenInPlaceReadAsARefreshWould) {
   ASSERT_TRUE(q.SetFiltered(true));
   ASSERT_EQ(column(u"id"), "4,2");
   ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET \"select\" = 0 WHERE id = 4;"));
-  ASSERT_TRUE(q.SetStoredValues(4, {{1, db::TValue::Integer(0)}}));
+  ASSERT_TRUE(q.SetStoredValues(4, std::vector<int>{1}, db::TValue::Integer(0)));
   ASSERT_TRUE(q.StoredValuesChanged(false));
   EXPECT_EQ(column(u"id"), "2");
   EXPECT_TRUE(q.ChangedSinceRead()) << "not claimed current: a refresh is still due";
@@ -760,16 +760,17 @@ TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
   ASSERT_TRUE(q.Open());
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET note = 'v' || id, name = NULL;"));
-    std::vector<std::pair<int, db::TValue>> notes, names;
+    std::vector<std::pair<int, db::TValue>> notes;
+    std::vector<int> all;
     for (int r = 1; r <= q.RecordCount(); ++r) {
       q.SetDisplayRecNo(r);
       const int64_t id = q.FieldByName(u"id").AsInteger();
       q.SetDisplayRecNo(0);
       notes.emplace_back(r, db::TValue::Text(u"v" + platform::int_to_text(id)));
-      names.emplace_back(r, db::TValue());
+      all.push_back(r);
     }
     ASSERT_TRUE(q.SetStoredValues(3, notes));
-    ASSERT_TRUE(q.SetStoredValues(1, names));
+    ASSERT_TRUE(q.SetStoredValues(1, all, db::TValue()));
     // A few rows at a time change where they lie: a value replaced, a cell added, one dropped.
     std::vector<std::pair<int, db::TValue>> few_notes, few_names;
     for (int r = 1 + round; r <= q.RecordCount(); r += 10) {
