@@ -100,8 +100,10 @@ void place_over_view(ui::TForm* form, host_api_t* api) {
 
 void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts) {
   for (const auto& [a, key] : texts) {
-    a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
+    // The hint is a plain field that the linked controls take over with the caption: it goes
+    // first, or the buttons keep the one before it.
     a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
+    a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
   }
 }
 

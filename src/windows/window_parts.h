@@ -62,6 +62,7 @@ ui::TScrollBox* make_frame_box(ui::TForm* form, ui::TPopupMenu* popup);
 // Sizes the window 600 x 600 and puts it at the top of the viewer's view, centred across it.
 void place_over_view(ui::TForm* form, host_api_t* api);
 
+// Sets each action's hint and caption; the controls linked to it take both over.
 void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts);
 
 // Appends " - " and the name of the user's mode (admin or user) to the window's caption.

@@ -129,6 +129,11 @@ TEST_F(SmWindowTest, FirstShowSizesPlacesAndCaptionsTheWindowAndFillsTheLists) {
   EXPECT_EQ(n(frm->cb_tpl->Hint), "<cb_tpl.hint>");
   EXPECT_EQ(n(frm->sm_fnd->Caption()), "<sm_fnd.caption>");
   EXPECT_EQ(n(frm->sm_fnd->Hint), "<sm_fnd.hint>");
+  // The buttons show their actions' hints.
+  EXPECT_EQ(n(frm->sb_fnd->Hint), "<sm_fnd.hint>");
+  EXPECT_EQ(n(frm->sb_csv->Hint), "<sm_csv.hint>");
+  EXPECT_EQ(n(frm->sb_drw->Hint), "<sm_drw.hint>");
+  EXPECT_EQ(n(frm->sb_rmv->Hint), "<sm_rmv.hint>");
   EXPECT_EQ(n(frm->sm_redo->Caption()), "<sm_redo.caption>");
   EXPECT_EQ(n(frm->fd_aed.Prompt), "<trelvane.fdac.prompt>");
   EXPECT_EQ(frm->cb_grp->Items(), (std::vector<std::u16string>{u"1. Walls", u"2. Empty"}));

@@ -1,9 +1,10 @@
 // The editor frames of the groups and templates windows as the user sees them through the window
-// system: one fold button per frame, whatever changes its actions go through afterwards, and
-// every frame within reach of the frame box's scroll bar.
+// system: one fold button per frame, whatever changes its actions go through afterwards, every
+// frame within reach of the frame box's scroll bar, and every button's hint its action's.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "windows/gm_window_fixture.h"
 #include "windows/tm_window_fixture.h"
@@ -24,7 +25,42 @@ std::string fold_buttons(const std::u16string& frame_path) {
   return out;
 }
 
+// The controls under `root` whose hint is not the one of the action they show, as
+// "name: shown | action's".
+void stale_hints(const ui::TWinControl& root, std::vector<std::string>& out) {
+  for (const ui::TControl* c : root.Controls()) {
+    if (const ui::TAction* a = c->Action(); a != nullptr && c->Hint != a->Hint)
+      out.push_back(narrow(c->Name()) + ": " + narrow(c->Hint) + " | " + narrow(a->Hint));
+    if (const auto* w = dynamic_cast<const ui::TWinControl*>(c)) stale_hints(*w, out);
+  }
+}
+
+// The hint of the window's control with this name.
+std::string hint_of(const ui::TForm& form, const char16_t* name) {
+  const auto* c = dynamic_cast<const ui::TControl*>(form.FindComponent(name));
+  return c != nullptr ? narrow(c->Hint) : "(no control)";
+}
+
+std::vector<std::string> stale_hints(const ui::TWinControl& root) {
+  std::vector<std::string> out;
+  stale_hints(root, out);
+  return out;
+}
+
 using TemplateFramesTest = TmWindowFixture;
+
+TEST_F(TemplateFramesTest, EveryButtonShowsTheHintOfItsAction) {
+  // The window's first show, a frame added afterwards and a frame's body made when it opens.
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/tb_add")), winsys::input_status::ok);
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_tm/frm_0/sb_exp")),
+            winsys::input_status::ok);
+  EXPECT_EQ(stale_hints(*window), std::vector<std::string>{});
+  EXPECT_EQ(hint_of(*window, u"tb_imp"), "<tm_imp.hint>");
+  EXPECT_EQ(narrow(frame(0).sb_clp->Hint), "<tm_clp.hint>");
+  EXPECT_EQ(narrow(frame(1).sb_exp->Hint), "<tm_exp.hint>");
+  EXPECT_EQ(narrow(frame(2).sb_del->Hint), "<tm_del.hint>");
+  EXPECT_EQ(narrow(frame(0).sb_grad->Hint), "<ti_grad.hint>");
+}
 
 TEST_F(TemplateFramesTest, EveryFrameShowsOneFoldButton) {
   // A new frame, then actions that change captions and enabled states of every frame.
@@ -83,6 +119,17 @@ TEST_F(TemplateFramesTest, TheScrollBarReachesEveryFrameAndFollowsAnExpandedOne)
 }
 
 using GroupFramesTest = GmWindowFixture;
+
+TEST_F(GroupFramesTest, EveryButtonShowsTheHintOfItsAction) {
+  ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_gm/tb_add")), winsys::input_status::ok);
+  for (size_t i = 0; i < window->frames().size(); ++i)
+    if (!frame(i).is_expanded()) frame(i).build_body();
+  EXPECT_EQ(stale_hints(*window), std::vector<std::string>{});
+  EXPECT_EQ(hint_of(*window, u"tb_imp"), "<gm_imp.hint>");
+  EXPECT_EQ(narrow(frame(1).sb_del->Hint), "<gm_del.hint>");
+  EXPECT_EQ(narrow(frame(3).sb_sel->Hint), "<gm_sel.hint>");
+  EXPECT_EQ(narrow(frame(1).sb_fnd->Hint), "<gi_fnd.hint>");
+}
 
 TEST_F(GroupFramesTest, EveryFrameShowsOneFoldButton) {
   ASSERT_EQ(winsys::Click(winsys::FindWindowByPath(u"frm_gm/tb_add")), winsys::input_status::ok);
