@@ -78,7 +78,9 @@ class undo_history {
   template <class F, class Passing>
   static bool step(std::deque<Rec>& from, std::deque<Rec>& to, F&& apply, Passing&& passing) {
     if (from.empty()) return false;
-    Rec kept = from.back();
+    // Taken off the stack, not copied: a record may hold a whole group. `apply` gets a copy, so
+    // that the record returns as it was when the step fails on a passing cause.
+    Rec kept = std::move(from.back());
     from.pop_back();
     std::optional<Rec> back = apply(Rec(kept));
     if (back)
