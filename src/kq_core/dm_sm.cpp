@@ -449,13 +449,15 @@ bool Tdm_sm::delete_group_rows(int32_t grp) {
 }
 
 bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {
-  // Per element the latest deleted row, unless the element has a live row in the group.
+  // Per element the latest deleted row, unless the element has a live row in the group. The
+  // GUIDs of the live rows are read once (a test per deleted row would read all of the group's
+  // live rows again for each: the index on grp and deleted does not hold the GUID).
   const ustring g = num(grp);
   return run_write(u"UPDATE statuses SET " + ustring(kReviveRow) +
                        u" WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = " + g +
                        u" AND d.deleted < 0 AND d.guid IN (" + quoted_guid_list(elements) +
-                       u") AND NOT EXISTS (SELECT 1 FROM statuses l WHERE l.grp = " + g +
-                       u" AND l.guid = d.guid AND l.deleted >= 0) GROUP BY d.guid);",
+                       u") AND d.guid NOT IN (SELECT l.guid FROM statuses l WHERE l.grp = " + g +
+                       u" AND l.deleted >= 0 AND l.guid IS NOT NULL) GROUP BY d.guid);",
                    true);
 }
 

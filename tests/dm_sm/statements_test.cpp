@@ -63,8 +63,8 @@ TEST_F(DmSmTest, EveryStatementHasItsExactText) {
        [](Tdm_sm& d) { d.restore_group_rows(1, kTwoElements); },
        {"UPDATE statuses SET deleted = CASE WHEN deleted < -1 THEN -deleted - 1 WHEN deleted = -1 "
         "THEN 0 ELSE deleted END WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = 1 "
-        "AND d.deleted < 0 AND d.guid IN ('g1', 'g2') AND NOT EXISTS (SELECT 1 FROM statuses l "
-        "WHERE l.grp = 1 AND l.guid = d.guid AND l.deleted >= 0) GROUP BY d.guid);"}},
+        "AND d.deleted < 0 AND d.guid IN ('g1', 'g2') AND d.guid NOT IN (SELECT l.guid FROM "
+        "statuses l WHERE l.grp = 1 AND l.deleted >= 0 AND l.guid IS NOT NULL) GROUP BY d.guid);"}},
       {"mark_element_missing",
        [](Tdm_sm& d) { d.mark_element_missing(2, u"it's"); },
        {"UPDATE statuses SET added = -1 WHERE grp = 2 AND guid = 'it''s';"}},
