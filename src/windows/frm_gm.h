@@ -69,9 +69,10 @@ class Tfrm_gm : public ui::TForm {
   bool insert_group(int32_t i, const group_t& group, bool expand);
   void clear_history();
   void clear_redo();
-  // One step back or forth; the record to push on the other stack, none when the step failed.
-  std::optional<gm_undo_rec_t> apply_undo(gm_undo_rec_t rec);
-  std::optional<gm_undo_rec_t> apply_redo(gm_undo_rec_t rec);
+  // One step back or forth. True when done: the record is then the one for the other stack.
+  // False when the step failed: the record is as it was.
+  bool apply_undo(gm_undo_rec_t& rec);
+  bool apply_redo(gm_undo_rec_t& rec);
   void create_frames();
   void apply_colors();
 

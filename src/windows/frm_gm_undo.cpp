@@ -56,68 +56,80 @@ void Tfrm_gm::record(winsys::UINT message, int32_t index, bool expanded) {
   gm_undo->SetEnabled(true);
 }
 
-std::optional<gm_undo_rec_t> Tfrm_gm::apply_undo(gm_undo_rec_t rec) {
+bool Tfrm_gm::apply_undo(gm_undo_rec_t& rec) {
   Tframe_gm* frame = frames_.at(rec.index);
   switch (rec.type) {
     case gm_group_deleted:
-      if (!insert_group(rec.index, rec.group, rec.expanded)) return std::nullopt;
-      return rec;
+      return insert_group(rec.index, rec.group, rec.expanded);
     case gm_group_added:
-      if (!delete_group(rec.index)) return std::nullopt;
-      return rec;
+      return delete_group(rec.index);
     case gm_items_removed:
-      if (frame == nullptr || !frame->add_items(rec.changed)) return std::nullopt;
-      return rec;
+      return frame != nullptr && frame->add_items(rec.changed);
     case gm_items_added:
-      if (frame == nullptr || !frame->remove_items(rec.changed)) return std::nullopt;
-      return rec;
+      return frame != nullptr && frame->remove_items(rec.changed);
     case gm_group_renamed:
       break;
   }
   // The name goes straight into the group record: no rename, no change flag, no message.
-  if (frame == nullptr || rec.index >= core->group_count()) return std::nullopt;
+  if (frame == nullptr || rec.index >= core->group_count()) return false;
   group_t* group = core->group_at(rec.index);
-  gm_undo_rec_t now = rec;
-  now.group = snapshot(*group, gm_group_renamed);
+  group_t now = snapshot(*group, gm_group_renamed);
   group->name = rec.group.name;
+  rec.group = std::move(now);
   frame->refresh_name();
-  return now;
+  return true;
 }
 
-std::optional<gm_undo_rec_t> Tfrm_gm::apply_redo(gm_undo_rec_t rec) {
+bool Tfrm_gm::apply_redo(gm_undo_rec_t& rec) {
   Tframe_gm* frame = frames_.at(rec.index);
   switch (rec.type) {
     case gm_group_deleted:
-      if (!delete_group(rec.index)) return std::nullopt;
-      return rec;
+      return delete_group(rec.index);
     case gm_group_added:
-      if (!insert_group(rec.index, rec.group, false)) return std::nullopt;
-      return rec;
+      return insert_group(rec.index, rec.group, false);
     case gm_items_removed:
-      if (frame == nullptr || !frame->remove_items(rec.changed)) return std::nullopt;
-      return rec;
+      return frame != nullptr && frame->remove_items(rec.changed);
     case gm_items_added:
-      if (frame == nullptr || !frame->add_items(rec.changed)) return std::nullopt;
-      return rec;
+      return frame != nullptr && frame->add_items(rec.changed);
     case gm_group_renamed:
-      return apply_undo(std::move(rec));  // the same step: swap the names back
+      return apply_undo(rec);  // the same step: swap the names back
   }
-  return std::nullopt;
+  return false;
 }
 
+namespace {
+
+// One record a step: none belongs with the newest.
+bool one_record(const gm_undo_rec_t&, const gm_undo_rec_t&) {
+  return false;
+}
+
+}  // namespace
+
 // A step that failed on the database stays to be tried again; one the core refused is dropped.
+// The record is applied where it is, not copied: it may hold a whole group.
 void Tfrm_gm::gm_undoExecute(ui::TObject*) {
   const uint32_t failures = core->dm_sm->database_failures();
-  history_.undo([this](gm_undo_rec_t rec) { return apply_undo(std::move(rec)); },
-                [&] { return core->dm_sm->database_failures() != failures; });
+  std::vector<gm_undo_rec_t> recs = history_.take_undo(one_record);
+  if (!recs.empty()) {
+    if (apply_undo(recs.front()))
+      history_.push_redo(std::move(recs.front()));
+    else if (core->dm_sm->database_failures() != failures)
+      history_.push_undo(std::move(recs.front()));
+  }
   update_history_actions();
   update_export();
 }
 
 void Tfrm_gm::gm_redoExecute(ui::TObject*) {
   const uint32_t failures = core->dm_sm->database_failures();
-  history_.redo([this](gm_undo_rec_t rec) { return apply_redo(std::move(rec)); },
-                [&] { return core->dm_sm->database_failures() != failures; });
+  std::vector<gm_undo_rec_t> recs = history_.take_redo(one_record);
+  if (!recs.empty()) {
+    if (apply_redo(recs.front()))
+      history_.push_undo(std::move(recs.front()));
+    else if (core->dm_sm->database_failures() != failures)
+      history_.push_redo(std::move(recs.front()));
+  }
   update_history_actions();
   update_export();
 }
