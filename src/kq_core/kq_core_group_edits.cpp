@@ -1,86 +1,118 @@
 // kq_core_t: edits of several elements of one group that succeed or fail as a whole.
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "kq_core/kq_core.h"
+#include "kq_core/map_cursor.h"
 
 namespace {
 
-// What the single-element operations may change for one element, taken before each of them, so
-// that a refused action can put the memory back as it was. Restored newest first, so an element
-// that appears twice in a list ends with its oldest state.
-class membership_log {
+using element_map = std::map<ustring, element_t>;
+
+// What one element's edit changed in memory, each change with what takes it back. An edit that
+// changed nothing leaves an empty entry.
+struct change_t {
+  ustring guid;
+  element_map::node_type taken;           // the group's entry, taken out of the group
+  bool put = false;                       // the element was put into the group
+  std::optional<size_t> left_at;          // the group's id was erased from its membership here
+  bool joined = false;                    // the group's id was appended to its membership
+  bool membership_made = false;           // its membership entry was made for that
+  element_map::node_type taken_from_zero;  // group 0's entry, taken out of group 0
+  bool put_into_zero = false;             // the element was put into group 0
+};
+
+// The changes of one edit, taken back newest first when the edit is refused, so that the
+// memory is as it was before it: the groups, group 0, the membership index, changed_elements
+// and groups_changed.
+class edit_log {
  public:
-  membership_log(kq_core_t& core, int32_t position)
+  edit_log(kq_core_t& core, int32_t position)
       : core_(core),
         group_(core.groups[static_cast<size_t>(position)]),
         changed_size_(core.changed_elements.size()),
         flag_(core.groups_changed) {}
 
-  void before(const ustring& guid) {
-    entry_t& e = entries_.emplace_back(
-        entry_t{guid, find(group_, guid), std::nullopt, find(core_.groups[0], guid)});
-    const auto ids = core_.element_groups.find(guid);
-    if (ids != core_.element_groups.end()) e.ids = ids->second;
+  change_t& add(const ustring& guid) {
+    change_t& c = changes_.emplace_back();
+    c.guid = guid;
+    return c;
   }
 
   void roll_back() {
-    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) {
-      put_back(core_.groups[0], e->guid, e->zero);
-      put_back(group_, e->guid, e->held);
-      if (e->ids)
-        core_.element_groups[e->guid] = *e->ids;
-      else
-        core_.element_groups.erase(e->guid);
+    element_map& zero = core_.groups[0].elements;
+    for (auto c = changes_.rbegin(); c != changes_.rend(); ++c) {
+      if (c->taken_from_zero) zero.insert(std::move(c->taken_from_zero));
+      if (c->put_into_zero) zero.erase(c->guid);
+      if (c->joined) {
+        const auto ids = core_.element_groups.find(c->guid);
+        if (c->membership_made)
+          core_.element_groups.erase(ids);
+        else
+          ids->second.pop_back();
+      }
+      if (c->left_at) {
+        std::vector<int32_t>& ids = core_.element_groups.find(c->guid)->second;
+        ids.insert(ids.begin() + static_cast<ptrdiff_t>(*c->left_at), group_.id);
+      }
+      if (c->put) group_.elements.erase(c->guid);
+      if (c->taken) group_.elements.insert(std::move(c->taken));
     }
     core_.changed_elements.resize(changed_size_);
     core_.groups_changed = flag_;
   }
 
  private:
-  struct entry_t {
-    ustring guid;
-    std::optional<element_t> held;            // the element as the edited group held it
-    std::optional<std::vector<int32_t>> ids;  // its membership entry
-    std::optional<element_t> zero;            // the element as group 0 held it
-  };
-
-  static std::optional<element_t> find(const group_t& group, const ustring& guid) {
-    const auto it = group.elements.find(guid);
-    if (it == group.elements.end()) return std::nullopt;
-    return it->second;
-  }
-
-  static void put_back(group_t& group, const ustring& guid, const std::optional<element_t>& e) {
-    if (e)
-      group.elements.insert_or_assign(guid, *e);
-    else
-      group.elements.erase(guid);
-  }
-
   kq_core_t& core_;
   group_t& group_;  // std::vector<group_t> does not move while an edit runs
-  std::vector<entry_t> entries_;
+  std::vector<change_t> changes_;
   size_t changed_size_;
   uint8_t flag_;
 };
 
 }  // namespace
 
+// Each element as release_element does it, with every search of a map starting where the
+// previous element's ended (a grid's rows come in GUID order).
 bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& elements,
                                 bool& returned) {
-  membership_log log(*this, position);
+  group_t& group = groups[static_cast<size_t>(position)];
+  edit_log log(*this, position);
   Tdm_sm::action_t action(*dm_sm);
+  kq::map_cursor held(group.elements);
+  kq::map_cursor memberships(element_groups);
+  element_map& zero = groups[0].elements;
+  auto zero_hint = zero.end();
   bool any = false;
   // The memory element by element; the rows in one statement.
   for (const element_t& element : elements) {
-    log.before(element.guid);
-    if (release_element(position, element)) any = true;
+    change_t& change = log.add(element.guid);
+    if (const auto it = held.find(element.guid); it != group.elements.end())
+      change.taken = group.elements.extract(it);
+    if (position == 0) continue;
+    // It leaves the group; with no group left it goes back to group 0.
+    if (const auto entry = memberships.find(element.guid); entry != element_groups.end()) {
+      std::vector<int32_t>& ids = entry->second;
+      if (const auto id = std::find(ids.begin(), ids.end(), group.id); id != ids.end()) {
+        change.left_at = static_cast<size_t>(id - ids.begin());
+        ids.erase(id);
+        if (ids.empty()) {
+          const size_t before = zero.size();
+          zero_hint = std::next(zero.emplace_hint(zero_hint, element.guid, element));
+          change.put_into_zero = zero.size() != before;
+          any = true;
+        }
+      }
+    }
+    changed_elements.push_back(element);
+    groups_changed = 1;
   }
   if (db_open && position != 0) {
     std::vector<ustring> guids;
     guids.reserve(elements.size());
     for (const element_t& element : elements) guids.push_back(element.guid);
-    dm_sm->delete_element_rows(groups[static_cast<size_t>(position)].id, guids);
+    dm_sm->delete_element_rows(group.id, guids);
   }
   if (!action.commit()) {
     log.roll_back();
@@ -90,24 +122,44 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
   return true;
 }
 
+// Each element as hold_element does it, the searches as in remove_elements.
 bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& elements) {
-  membership_log log(*this, position);
+  group_t& group = groups[static_cast<size_t>(position)];
+  edit_log log(*this, position);
   Tdm_sm::action_t action(*dm_sm);
+  auto hint = group.elements.end();
+  kq::map_cursor memberships(element_groups);
+  kq::map_cursor ungrouped(groups[0].elements);
+  kq::map_cursor objects(object_index);
   // The memory element by element; the rows of the elements new to the group in one batch.
   std::vector<element_t> added;
   std::vector<bool> in_model;
   for (const element_t& element : elements) {
-    log.before(element.guid);
-    if (hold_element(position, element)) {
-      added.push_back(element);
-      in_model.push_back(object_index.count(element.guid) != 0);
+    change_t& change = log.add(element.guid);
+    const size_t before = group.elements.size();
+    hint = std::next(group.elements.emplace_hint(hint, element.guid, element));
+    change.put = group.elements.size() != before;
+    groups_changed = 1;
+    if (position == 0 || !change.put) continue;
+    auto entry = memberships.find(element.guid);
+    if (entry == element_groups.end()) {
+      entry = element_groups.try_emplace(element.guid).first;
+      change.membership_made = true;
     }
+    std::vector<int32_t>& ids = entry->second;
+    ids.push_back(group.id);
+    change.joined = true;
+    if (ids.size() == 1) {
+      if (const auto it = ungrouped.find(element.guid); it != groups[0].elements.end())
+        change.taken_from_zero = groups[0].elements.extract(it);
+    }
+    added.push_back(element);
+    in_model.push_back(objects.find(element.guid) != object_index.end());
   }
   if (db_open && !added.empty()) {
-    const int32_t id = groups[static_cast<size_t>(position)].id;
     std::vector<int32_t> template_ids;
     for (const template_t& t : templates) template_ids.push_back(t.id);
-    dm_sm->add_element_rows(id, added, in_model, &template_ids);
+    dm_sm->add_element_rows(group.id, added, in_model, &template_ids);
   }
   if (!action.commit()) {
     log.roll_back();

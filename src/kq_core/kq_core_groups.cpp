@@ -5,6 +5,7 @@
 #include "host/host_functions.h"
 #include "kq_core/helpers.h"
 #include "kq_core/kq_core.h"
+#include "kq_core/map_cursor.h"
 #include "kq_core/progress.h"
 #include "kq_core/report.h"
 
@@ -198,11 +199,19 @@ bool kq_core_t::restore_group(int32_t position, const group_t& group) {
   groups.insert(groups.begin() + position, group);
   highest_group_id = std::max(highest_group_id, group.id);
   if (position > 0 && !groups.empty()) {
-    // Its elements are grouped again: each gets the group's id and leaves group 0.
+    // Its elements are grouped again: each gets the group's id and leaves group 0. The group's
+    // elements come in GUID order, so each search starts where the previous one ended.
+    kq::map_cursor memberships(element_groups);
+    std::map<ustring, element_t>& zero = groups[0].elements;
+    kq::map_cursor ungrouped(zero);
     for (const auto& [guid, element] : group.elements) {
-      auto& ids = element_groups[guid];
+      auto entry = memberships.find(guid);
+      if (entry == element_groups.end()) entry = element_groups.try_emplace(guid).first;
+      std::vector<int32_t>& ids = entry->second;
       ids.push_back(group.id);
-      if (ids.size() == 1) groups[0].elements.erase(guid);
+      if (ids.size() == 1) {
+        if (const auto it = ungrouped.find(guid); it != zero.end()) zero.erase(it);
+      }
     }
   }
   return true;
