@@ -53,11 +53,6 @@ void Tframe_tm::build_components() {
   tm_exp = action(u"tm_exp", 1, true, [this](ui::TObject* s) { tm_expExecute(s); });
   tm_clp = action(u"tm_clp", 0, true, [this](ui::TObject* s) { tm_clpExecute(s); });
   tm_del = action(u"tm_del", 2, true, [this](ui::TObject* s) { tm_delExecute(s); });
-  ti_add = action(u"ti_add", 4, true, [this](ui::TObject* s) { ti_addExecute(s); });
-  ti_rmv = action(u"ti_rmv", 3, false, [this](ui::TObject* s) { ti_rmvExecute(s); });
-  ti_up = action(u"ti_up", 5, true, [this](ui::TObject* s) { ti_upExecute(s); });
-  ti_down = action(u"ti_down", 6, true, [this](ui::TObject* s) { ti_downExecute(s); });
-  ti_grad = action(u"ti_grad", 7, true, [this](ui::TObject* s) { ti_gradExecute(s); });
 
   p_top = make_panel(this, this, u"p_top", ui::TAlign::alTop, 22, ui::TBevelCut::bvNone);
   p_top->ShowCaption = false;
@@ -106,6 +101,18 @@ void Tframe_tm::build_body() {
                                    int left) {
     return make_speed_button(this, parent, name, a, left);
   };
+  // The status actions serve the body's buttons and menu alone.
+  const auto action = [this](const char16_t* name, int image, bool enabled,
+                             ui::TNotifyEvent on_execute) {
+    return make_action(this, tm_al, name, image, enabled, std::move(on_execute));
+  };
+  ti_add = action(u"ti_add", 4, true, [this](ui::TObject* s) { ti_addExecute(s); });
+  ti_rmv = action(u"ti_rmv", 3, false, [this](ui::TObject* s) { ti_rmvExecute(s); });
+  ti_up = action(u"ti_up", 5, true, [this](ui::TObject* s) { ti_upExecute(s); });
+  ti_down = action(u"ti_down", 6, true, [this](ui::TObject* s) { ti_downExecute(s); });
+  ti_grad = action(u"ti_grad", 7, true, [this](ui::TObject* s) { ti_gradExecute(s); });
+  if (core != nullptr) set_status_action_texts();
+
   ti_pm = new ui::TPopupMenu(this);
   ti_pm->SetName(u"ti_pm");
   ti_pm->Images = tm_il;
@@ -184,18 +191,20 @@ void Tframe_tm::init(winsys::HWND owner_window, kq_core_t* core_object, int32_t 
   set_column_widths();
   p_top->SetFocus();
 
-  set_action_texts(api, {{tm_exp, "tm_exp"},
-                         {tm_clp, "tm_clp"},
-                         {tm_del, "tm_del"},
-                         {ti_add, "ti_add"},
-                         {ti_rmv, "ti_rmv"},
-                         {ti_up, "ti_up"},
-                         {ti_down, "ti_down"},
-                         {ti_grad, "ti_grad"}});
+  set_action_texts(api, {{tm_exp, "tm_exp"}, {tm_clp, "tm_clp"}, {tm_del, "tm_del"}});
+  if (body_built()) set_status_action_texts();
   e_name->Hint = kq::text(api, "tm_e_name.hint");
 
   editor_.init(owner_window, core, template_index);
   show_state();
+}
+
+void Tframe_tm::set_status_action_texts() {
+  set_action_texts(core->api, {{ti_add, "ti_add"},
+                               {ti_rmv, "ti_rmv"},
+                               {ti_up, "ti_up"},
+                               {ti_down, "ti_down"},
+                               {ti_grad, "ti_grad"}});
 }
 
 void Tframe_tm::attach_name_change() {
@@ -277,6 +286,7 @@ void Tframe_tm::show_state() {
 void Tframe_tm::show_actions() {
   const tm_actions_t& a = editor_.actions();
   tm_del->SetEnabled(a.tm_del);
+  if (!body_built()) return;
   ti_add->SetEnabled(a.ti_add);
   ti_rmv->SetEnabled(a.ti_rmv);
   ti_up->SetEnabled(a.ti_up);

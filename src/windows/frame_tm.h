@@ -88,9 +88,9 @@ class Tframe_tm : public ui::TFrame {
   void ti_downExecute(ui::TObject* sender);
   void ti_gradExecute(ui::TObject* sender);
 
-  // The body (p_main and what lies on it, the status menu and the colour dialog) is made when
-  // the frame is first expanded, or first asked for with build_body; until then those members
-  // are null and the frame shows the editor's state on its header bar only. Importing
+  // The body (p_main and what lies on it, the status actions and menu and the colour dialog) is
+  // made when the frame is first expanded, or first asked for with build_body; until then those
+  // members are null and the frame shows the editor's state on its header bar only. Importing
   // thousands of templates builds thousands of frames, nearly all of them collapsed.
   bool body_built() const;
   void build_body();
@@ -119,11 +119,11 @@ class Tframe_tm : public ui::TFrame {
   ui::TAction* tm_exp;
   ui::TAction* tm_clp;
   ui::TAction* tm_del;
-  ui::TAction* ti_add;
-  ui::TAction* ti_rmv;
-  ui::TAction* ti_up;
-  ui::TAction* ti_down;
-  ui::TAction* ti_grad;
+  ui::TAction* ti_add = nullptr;
+  ui::TAction* ti_rmv = nullptr;
+  ui::TAction* ti_up = nullptr;
+  ui::TAction* ti_down = nullptr;
+  ui::TAction* ti_grad = nullptr;
 
  protected:
   std::u16string ClassName() const override { return u"Tframe_tm"; }
@@ -141,6 +141,8 @@ class Tframe_tm : public ui::TFrame {
   // Closes the grid's in-place editor, when there is one.
   void close_cell_editor();
   void attach_name_change();
+  // The status actions' captions and hints.
+  void set_status_action_texts();
 
   kq_core_t* core = nullptr;
   tm_editor_t editor_;

@@ -97,6 +97,8 @@ TEST_F(FrmTmTest, AFailedImportChangesNothing) {
   core.db_open = 0;  // import is offered only while the database is closed
   tm->Hide();
   tm->Show();
+  // The status actions come with the frame's body.
+  frame(0).build_body();
   click(frame(0).ti_add);
   settle();
   dir.write("bad.sts", "<root type=\"GROUP\"/>");
@@ -152,6 +154,7 @@ TEST_F(FrmTmTest, AFailedExportShowsTheFileAndNothingElseChanges) {
 }
 
 TEST_F(FrmTmTest, AResetWhileShownClosesTheWindowAndDropsFramesAndHistory) {
+  frame(0).build_body();
   click(frame(0).ti_add);
   tm->free_frames();
   EXPECT_FALSE(tm->Visible());
