@@ -321,13 +321,19 @@ void TControl::Click() {
   if (OnClick) OnClick(this);
 }
 
+TCanvas& TControl::Canvas() {
+  if (canvas_ == nullptr) canvas_ = std::make_unique<TCanvas>();
+  return *canvas_;
+}
+
 void TControl::PaintNow() {
-  canvas_.Clear();
-  canvas_.SetClipRect(ClientRect());
-  canvas_.Font = Font;
-  canvas_.Brush = TBrush{Color, TBrushStyle::bsSolid};
-  canvas_.Pen = TPen{};
-  Paint(canvas_);
+  TCanvas& canvas = Canvas();
+  canvas.Clear();
+  canvas.SetClipRect(ClientRect());
+  canvas.Font = Font;
+  canvas.Brush = TBrush{Color, TBrushStyle::bsSolid};
+  canvas.Pen = TPen{};
+  Paint(canvas);
 }
 
 void TControl::Paint(TCanvas&) {}
@@ -384,9 +390,9 @@ std::u16string rect_text(const TRect& r) {
 void TControl::StateText(std::u16string& out) {
   using platform::int_to_text;
   append_line(out, u"bounds", rect_text(BoundsRect()));
-  if (!canvas_.Ops().empty()) {
-    append_line(out, u"paint", int_to_text(static_cast<int64_t>(canvas_.Ops().size())) + u" ops");
-    for (const canvas_op& op : canvas_.Ops()) {
+  if (canvas_ != nullptr && !canvas_->Ops().empty()) {
+    append_line(out, u"paint", int_to_text(static_cast<int64_t>(canvas_->Ops().size())) + u" ops");
+    for (const canvas_op& op : canvas_->Ops()) {
       std::u16string line = op_name(op.kind);
       line += u" " + rect_text(op.rect);
       line += u" pen " + int_to_text(op.pen.Color) + u" brush " + int_to_text(op.brush.Color);

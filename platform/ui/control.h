@@ -20,6 +20,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,7 @@ class TControl : public TComponent, public action_client {
 
   // Drawing. Paint records the control's own drawing on Canvas (in client coordinates); a
   // control draws its background, frame and content there, children draw themselves.
-  TCanvas& Canvas() { return canvas_; }
+  TCanvas& Canvas();
   // Draws the scroll bars the control shows, over its children (pictures call it after the
   // children drew themselves). Coordinates of the whole control.
   virtual void PaintScrollBars(TCanvas& canvas);
@@ -223,7 +224,9 @@ class TControl : public TComponent, public action_client {
   int bar_width_ = 0, bar_height_ = 0;
   TAlign align_ = TAlign::alNone;
   TAction* action_ = nullptr;
-  TCanvas canvas_;
+  // Made at the first paint or use: most controls of a window with thousands of frames are
+  // never painted.
+  std::unique_ptr<TCanvas> canvas_;
 };
 
 class TWinControl : public TControl {
