@@ -24,7 +24,9 @@ struct window_rec {
   bool enabled = true;
   RECT bounds;
   window_proc proc;
-  std::set<uintptr_t> children;  // ids of the live child windows: creation order
+  // Ids of the live child windows in creation order, which is ascending (ids only grow): a
+  // new child is appended, a leaf window holds no block.
+  std::vector<uintptr_t> children;
   bool paint_pending = false;     // marked for painting (it is then in paint_pending)
 };
 

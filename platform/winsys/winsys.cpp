@@ -76,7 +76,7 @@ HWND CreateWindowW(std::u16string_view class_name, std::u16string_view name, HWN
   rec.parent = has_parent ? parent : nullptr;
   rec.proc = std::move(proc);
   if (window_rec* p = find(rec.parent))
-    p->children.insert(id);
+    p->children.push_back(id);
   else
     s.top_levels.insert(id);
   return handle_of(rec);
@@ -97,10 +97,14 @@ void DestroyWindow(HWND window) {
                               [&](const timer_rec& t) { return t.window == window; }),
                timers.end());
   const uintptr_t id = reinterpret_cast<uintptr_t>(window);
-  if (window_rec* p = find(GetParent(window)))
-    p->children.erase(id);
-  else
+  if (window_rec* p = find(GetParent(window))) {
+    // Owners free their windows newest first, so the erase moves little.
+    auto& ids = p->children;
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at != ids.end() && *at == id) ids.erase(at);
+  } else {
     sys().top_levels.erase(id);
+  }
   if (sys().last_found_id == id) {
     sys().last_found_id = 0;
     sys().last_found = nullptr;
