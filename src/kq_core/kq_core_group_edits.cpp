@@ -14,13 +14,13 @@ using element_map = std::map<ustring, element_t>;
 // changed nothing leaves an empty entry.
 struct change_t {
   ustring guid;
-  element_map::node_type taken;           // the group's entry, taken out of the group
-  bool put = false;                       // the element was put into the group
-  std::optional<size_t> left_at;          // the group's id was erased from its membership here
-  bool joined = false;                    // the group's id was appended to its membership
-  bool membership_made = false;           // its membership entry was made for that
+  element_map::node_type taken;            // the group's entry, taken out of the group
+  bool put = false;                        // the element was put into the group
+  std::optional<size_t> left_at;           // the group's id was erased from its membership here
+  bool joined = false;                     // the group's id was appended to its membership
+  bool membership_made = false;            // its membership entry was made for that
   element_map::node_type taken_from_zero;  // group 0's entry, taken out of group 0
-  bool put_into_zero = false;             // the element was put into group 0
+  bool put_into_zero = false;              // the element was put into group 0
 };
 
 // The changes of one edit, taken back newest first when the edit is refused, so that the
@@ -71,6 +71,18 @@ class edit_log {
   uint8_t flag_;
 };
 
+// The positions of the list's elements in GUID order (equal GUIDs in list order): the memory
+// work of an edit goes in that order, which leaves the same memory as list order does, while
+// each search of a map starts where the previous one ended.
+std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
+  std::vector<size_t> order(elements.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  const auto by_guid = [&](size_t a, size_t b) { return elements[a].guid < elements[b].guid; };
+  if (!std::is_sorted(order.begin(), order.end(), by_guid))
+    std::stable_sort(order.begin(), order.end(), by_guid);
+  return order;
+}
+
 }  // namespace
 
 // Each element as release_element does it, with every search of a map starting where the
@@ -86,7 +98,8 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
   auto zero_hint = zero.end();
   bool any = false;
   // The memory element by element; the rows in one statement.
-  for (const element_t& element : elements) {
+  for (const size_t k : guid_order(elements)) {
+    const element_t& element = elements[k];
     change_t& change = log.add(element.guid);
     if (const auto it = held.find(element.guid); it != group.elements.end())
       change.taken = group.elements.extract(it);
@@ -105,9 +118,10 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
         }
       }
     }
-    changed_elements.push_back(element);
     groups_changed = 1;
   }
+  if (position != 0)
+    changed_elements.insert(changed_elements.end(), elements.begin(), elements.end());
   if (db_open && position != 0) {
     std::vector<ustring> guids;
     guids.reserve(elements.size());
@@ -131,10 +145,12 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
   kq::map_cursor memberships(element_groups);
   kq::map_cursor ungrouped(groups[0].elements);
   kq::map_cursor objects(object_index);
-  // The memory element by element; the rows of the elements new to the group in one batch.
-  std::vector<element_t> added;
-  std::vector<bool> in_model;
-  for (const element_t& element : elements) {
+  // The memory element by element; the rows of the elements new to the group in one batch, in
+  // list order.
+  enum : char { kept, new_member, new_member_in_model };
+  std::vector<char> outcome(elements.size(), kept);
+  for (const size_t k : guid_order(elements)) {
+    const element_t& element = elements[k];
     change_t& change = log.add(element.guid);
     const size_t before = group.elements.size();
     hint = std::next(group.elements.emplace_hint(hint, element.guid, element));
@@ -153,8 +169,15 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
       if (const auto it = ungrouped.find(element.guid); it != groups[0].elements.end())
         change.taken_from_zero = groups[0].elements.extract(it);
     }
-    added.push_back(element);
-    in_model.push_back(objects.find(element.guid) != object_index.end());
+    outcome[k] =
+        objects.find(element.guid) != object_index.end() ? new_member_in_model : new_member;
+  }
+  std::vector<element_t> added;
+  std::vector<bool> in_model;
+  for (size_t k = 0; k < elements.size(); ++k) {
+    if (outcome[k] == kept) continue;
+    added.push_back(elements[k]);
+    in_model.push_back(outcome[k] == new_member_in_model);
   }
   if (db_open && !added.empty()) {
     std::vector<int32_t> template_ids;
