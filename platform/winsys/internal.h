@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,28 @@ struct window_rec {
   bool paint_pending = false;     // marked for painting (it is then in paint_pending)
 };
 
+// The live windows by id. Ids are handed out one after another, so a window's record sits at a
+// fixed place in a block of records: a look-up is an index, a new window takes no block of its
+// own, and a record never moves while its window lives. A block whose windows are all gone is
+// given back.
+class window_table {
+ public:
+  explicit window_table(uintptr_t first_id) : first_id_(first_id) {}
+  window_rec* find(uintptr_t id);
+  // A fresh record for the window `id`. REQUIRES: id is above every id added before.
+  window_rec& add(uintptr_t id);
+  void erase(uintptr_t id);
+
+ private:
+  static constexpr uintptr_t kBlock = 256;
+  struct block {
+    std::unique_ptr<window_rec[]> records;
+    uintptr_t live = 0;
+  };
+  uintptr_t first_id_;
+  std::vector<block> blocks_;
+};
+
 struct timer_rec {
   HWND window = nullptr;
   uintptr_t id = 0;
@@ -40,7 +61,7 @@ struct timer_rec {
 
 struct window_system {
   uintptr_t next_id = 0x10000;
-  std::unordered_map<uintptr_t, window_rec> windows;  // by id
+  window_table windows{0x10000};
   std::set<std::u16string, std::less<>> class_names;  // every class name a window was made with
   // The window found last: a control's setup asks for its own window several times in a row.
   uintptr_t last_found_id = 0;

@@ -21,11 +21,43 @@ window_rec* find(HWND handle) {
   window_system& s = sys();
   const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
   if (id == s.last_found_id) return s.last_found;
-  auto it = s.windows.find(id);
-  if (it == s.windows.end()) return nullptr;
+  window_rec* rec = s.windows.find(id);
+  if (rec == nullptr) return nullptr;
   s.last_found_id = id;
-  s.last_found = &it->second;
-  return s.last_found;
+  s.last_found = rec;
+  return rec;
+}
+
+window_rec* window_table::find(uintptr_t id) {
+  if (id < first_id_) return nullptr;
+  const uintptr_t at = id - first_id_;
+  const uintptr_t b = at / kBlock;
+  if (b >= blocks_.size() || blocks_[b].records == nullptr) return nullptr;
+  window_rec& rec = blocks_[b].records[at % kBlock];
+  return rec.id == id ? &rec : nullptr;
+}
+
+window_rec& window_table::add(uintptr_t id) {
+  const uintptr_t at = id - first_id_;
+  const uintptr_t b = at / kBlock;
+  if (b >= blocks_.size()) blocks_.resize(b + 1);
+  block& blk = blocks_[b];
+  if (blk.records == nullptr) blk.records = std::make_unique<window_rec[]>(kBlock);
+  ++blk.live;
+  window_rec& rec = blk.records[at % kBlock];
+  rec.id = id;
+  return rec;
+}
+
+void window_table::erase(uintptr_t id) {
+  window_rec* rec = find(id);
+  if (rec == nullptr) return;
+  const uintptr_t at = id - first_id_;
+  block& blk = blocks_[at / kBlock];
+  *rec = window_rec{};
+  // A block is given back once none of its windows is alive and no new one can land in it.
+  if (--blk.live == 0 && (at / kBlock + 1) * kBlock + first_id_ <= sys().next_id)
+    blk.records.reset();
 }
 
 std::string narrow(std::u16string_view text) {
@@ -66,8 +98,7 @@ HWND CreateWindowW(std::u16string_view class_name, std::u16string_view name, HWN
   window_system& s = sys();
   const uintptr_t id = s.next_id++;
   const bool has_parent = find(parent) != nullptr;
-  window_rec& rec = s.windows.try_emplace(id).first->second;
-  rec.id = id;
+  window_rec& rec = s.windows.add(id);
   // Thousands of windows share a few class names: each is kept once.
   auto known = s.class_names.find(class_name);
   if (known == s.class_names.end()) known = s.class_names.emplace(class_name).first;
