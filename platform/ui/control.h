@@ -27,6 +27,7 @@
 #include "ui/actions.h"
 #include "ui/component.h"
 #include "ui/graphics.h"
+#include "ui/handler.h"
 #include "ui/types.h"
 #include "winsys/winsys.h"
 
@@ -142,13 +143,14 @@ class TControl : public TComponent, public action_client {
     if (action_ == action) action_ = nullptr;
   }
 
-  TNotifyEvent OnClick;
-  TNotifyEvent OnResize;
-  TMouseEvent OnMouseDown;
-  TMouseEvent OnMouseUp;
-  TMouseMoveEvent OnMouseMove;
-  TNotifyEvent OnMouseEnter;
-  TNotifyEvent OnMouseLeave;
+  // Events hold a pointer each until set (ui/handler.h).
+  handler<void(TObject*)> OnClick;
+  handler<void(TObject*)> OnResize;
+  handler<void(TObject*, TMouseButton, TShiftState, int, int)> OnMouseDown;
+  handler<void(TObject*, TMouseButton, TShiftState, int, int)> OnMouseUp;
+  handler<void(TObject*, TShiftState, int, int)> OnMouseMove;
+  handler<void(TObject*)> OnMouseEnter;
+  handler<void(TObject*)> OnMouseLeave;
 
   // The user's path. MouseDown and MouseUp take client coordinates. A left button-up after a
   // left button-down on the control, inside it, clicks it.
@@ -249,11 +251,11 @@ class TWinControl : public TControl {
   bool TabStop = true;
   int TabOrder = 0;
 
-  TNotifyEvent OnEnter;
-  TNotifyEvent OnExit;
-  TKeyEvent OnKeyDown;
-  TKeyPressEvent OnKeyPress;
-  TKeyEvent OnKeyUp;
+  handler<void(TObject*)> OnEnter;
+  handler<void(TObject*)> OnExit;
+  handler<void(TObject*, uint16_t&, TShiftState)> OnKeyDown;
+  handler<void(TObject*, char16_t&)> OnKeyPress;
+  handler<void(TObject*, uint16_t&, TShiftState)> OnKeyUp;
 
   // The user's keys. KeyDown fires OnKeyDown, then the control acts on the key unless the
   // handler set it to 0; KeyPress the same with OnKeyPress.
