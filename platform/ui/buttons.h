@@ -32,7 +32,7 @@ class TSpeedButton : public TGraphicControl {
   void StateText(std::u16string& out) override;
 
  protected:
-  std::u16string ClassName() const override { return u"TSpeedButton"; }
+  std::u16string_view ClassName() const override { return u"TSpeedButton"; }
   void Paint(TCanvas& canvas) override;
 
  private:
@@ -55,7 +55,7 @@ class TToolButton : public TGraphicControl {
   void StateText(std::u16string& out) override;
 
  protected:
-  std::u16string ClassName() const override { return u"TToolButton"; }
+  std::u16string_view ClassName() const override { return u"TToolButton"; }
   void Paint(TCanvas& canvas) override;
 
  private:
@@ -72,7 +72,7 @@ class TToolBar : public TWinControl {
   void ArrangeButtons();
 
  protected:
-  std::u16string ClassName() const override { return u"TToolBar"; }
+  std::u16string_view ClassName() const override { return u"TToolBar"; }
   void Paint(TCanvas& canvas) override;
   void BoundsChanged() override;
 };

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/actions.h"
@@ -195,8 +196,8 @@ class TControl : public TComponent, public action_client {
   // their own messages and pass the rest on.
   virtual winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                                   winsys::LPARAM lparam);
-  // The class name the window is registered under.
-  virtual std::u16string ClassName() const { return u"TControl"; }
+  // The class name the window is registered under (a literal: a window is made without a copy).
+  virtual std::u16string_view ClassName() const { return u"TControl"; }
   virtual void Paint(TCanvas& canvas);
   // Shows or hides the scroll bars (their sizes, 0 for none); a change of the client area is a
   // resize of the control.
@@ -283,7 +284,7 @@ class TWinControl : public TControl {
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
-  std::u16string ClassName() const override { return u"TWinControl"; }
+  std::u16string_view ClassName() const override { return u"TWinControl"; }
   void BoundsChanged() override;
   void CreateHandle() override;
   // Called by Realign before it lays the aligned children out (a scroll box sets its bars for
@@ -334,7 +335,7 @@ class TGraphicControl : public TControl {
   explicit TGraphicControl(TComponent* owner) : TControl(owner) {}
 
  protected:
-  std::u16string ClassName() const override { return u"TGraphicControl"; }
+  std::u16string_view ClassName() const override { return u"TGraphicControl"; }
 };
 
 // The shift state of the keys held now (from the window system's key state).

@@ -195,7 +195,7 @@ class TDBGrid : public TWinControl, private db::TDataLink {
   scroll_info ScrollInfo(bool vertical) const override;
 
  protected:
-  std::u16string ClassName() const override { return u"TDBGrid"; }
+  std::u16string_view ClassName() const override { return u"TDBGrid"; }
   void Paint(TCanvas& canvas) override;
   void BoundsChanged() override;
   void DoExit() override;

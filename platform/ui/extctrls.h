@@ -63,7 +63,7 @@ class TScrollBox : public TWinControl {
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
-  std::u16string ClassName() const override { return u"TScrollBox"; }
+  std::u16string_view ClassName() const override { return u"TScrollBox"; }
   void Paint(TCanvas& canvas) override;
   void BoundsChanged() override;
   void AlignStarting() override;
@@ -85,7 +85,7 @@ class TPaintBox : public TGraphicControl {
   TNotifyEvent OnPaint;
 
  protected:
-  std::u16string ClassName() const override { return u"TPaintBox"; }
+  std::u16string_view ClassName() const override { return u"TPaintBox"; }
   void Paint(TCanvas& canvas) override;
 };
 

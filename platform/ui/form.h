@@ -79,7 +79,7 @@ class TForm : public TWinControl {
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
-  std::u16string ClassName() const override { return u"TForm"; }
+  std::u16string_view ClassName() const override { return u"TForm"; }
   void Paint(TCanvas& canvas) override;
 
  private:
@@ -94,7 +94,7 @@ class TFrame : public TWinControl {
   explicit TFrame(TComponent* owner);
 
  protected:
-  std::u16string ClassName() const override { return u"TFrame"; }
+  std::u16string_view ClassName() const override { return u"TFrame"; }
   void Paint(TCanvas& canvas) override;
 };
 

@@ -160,7 +160,7 @@ class TCustomGrid : public TWinControl {
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
-  std::u16string ClassName() const override { return u"TCustomGrid"; }
+  std::u16string_view ClassName() const override { return u"TCustomGrid"; }
   void Paint(TCanvas& canvas) override;
   void DoExit() override;
   bool FocusOnClick() const override { return true; }
@@ -222,7 +222,7 @@ class TStringGrid : public TCustomGrid {
   void StateText(std::u16string& out) override;
 
  protected:
-  std::u16string ClassName() const override { return u"TStringGrid"; }
+  std::u16string_view ClassName() const override { return u"TStringGrid"; }
   std::u16string GetEditText(int col, int row) const override { return Cells(col, row); }
   void SetEditText(int col, int row, const std::u16string& text) override;
   void SizeChanged(int old_cols, int old_rows) override;

@@ -55,7 +55,7 @@ class TComboBox : public TWinControl {
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
-  std::u16string ClassName() const override { return u"TComboBox"; }
+  std::u16string_view ClassName() const override { return u"TComboBox"; }
   void Paint(TCanvas& canvas) override;
   bool FocusOnClick() const override { return true; }
   void DoExit() override;
@@ -95,7 +95,7 @@ class TDateTimePicker : public TWinControl {
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
-  std::u16string ClassName() const override { return u"TDateTimePicker"; }
+  std::u16string_view ClassName() const override { return u"TDateTimePicker"; }
   void Paint(TCanvas& canvas) override;
   bool FocusOnClick() const override { return true; }
 

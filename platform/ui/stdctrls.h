@@ -21,7 +21,7 @@ class TPanel : public TWinControl {
   bool ShowCaption = true;
 
  protected:
-  std::u16string ClassName() const override { return u"TPanel"; }
+  std::u16string_view ClassName() const override { return u"TPanel"; }
   void Paint(TCanvas& canvas) override;
 };
 
@@ -32,7 +32,7 @@ class TLabel : public TGraphicControl {
   bool Transparent = true;
 
  protected:
-  std::u16string ClassName() const override { return u"TLabel"; }
+  std::u16string_view ClassName() const override { return u"TLabel"; }
   void Paint(TCanvas& canvas) override;
 };
 
@@ -45,7 +45,7 @@ class TButton : public TWinControl {
   void KeyDown(uint16_t& key, TShiftState shift) override;
 
  protected:
-  std::u16string ClassName() const override { return u"TButton"; }
+  std::u16string_view ClassName() const override { return u"TButton"; }
   void Paint(TCanvas& canvas) override;
   bool FocusOnClick() const override { return true; }
 };
@@ -69,7 +69,7 @@ class TEdit : public TWinControl {
   void StateText(std::u16string& out) override;
 
  protected:
-  std::u16string ClassName() const override { return u"TEdit"; }
+  std::u16string_view ClassName() const override { return u"TEdit"; }
   void Paint(TCanvas& canvas) override;
   bool FocusOnClick() const override { return true; }
 

@@ -128,7 +128,7 @@ class Tframe_gm : public ui::TFrame {
   ui::TAction* gi_qms;
 
  protected:
-  std::u16string ClassName() const override { return u"Tframe_gm"; }
+  std::u16string_view ClassName() const override { return u"Tframe_gm"; }
 
  private:
   // The header bar, its expand and collapse buttons and the body, for folding.

@@ -126,7 +126,7 @@ class Tframe_tm : public ui::TFrame {
   ui::TAction* ti_grad = nullptr;
 
  protected:
-  std::u16string ClassName() const override { return u"Tframe_tm"; }
+  std::u16string_view ClassName() const override { return u"Tframe_tm"; }
 
  private:
   // The header bar, its expand and collapse buttons and the body, for folding.

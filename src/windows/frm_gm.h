@@ -105,7 +105,7 @@ class Tfrm_gm : public ui::TForm {
   ui::TAction* gm_redo;
 
  protected:
-  std::u16string ClassName() const override { return u"Tfrm_gm"; }
+  std::u16string_view ClassName() const override { return u"Tfrm_gm"; }
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
 

@@ -41,7 +41,7 @@ class Tfrm_rm : public ui::TForm {
   ui::TStringGrid* rm_sg;
 
  protected:
-  std::u16string ClassName() const override { return u"Tfrm_rm"; }
+  std::u16string_view ClassName() const override { return u"Tfrm_rm"; }
 
  private:
   void build_components();

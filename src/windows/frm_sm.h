@@ -181,7 +181,7 @@ class Tfrm_sm : public ui::TForm {
   Tfrm_st* column_picker() const { return frm_st; }
 
  protected:
-  std::u16string ClassName() const override { return u"Tfrm_sm"; }
+  std::u16string_view ClassName() const override { return u"Tfrm_sm"; }
 
  private:
   // GUIDs compare without regard to ASCII case, as the query's locate does.

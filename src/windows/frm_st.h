@@ -49,7 +49,7 @@ class Tfrm_st : public ui::TForm {
   void set_column_widths();
 
  protected:
-  std::u16string ClassName() const override { return u"Tfrm_st"; }
+  std::u16string_view ClassName() const override { return u"Tfrm_st"; }
 
  private:
   kq_core_t* core;

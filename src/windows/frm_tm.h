@@ -78,7 +78,7 @@ class Tfrm_tm : public ui::TForm, private tm_undo_target_t {
   ui::TAction* tm_redo;
 
  protected:
-  std::u16string ClassName() const override { return u"Tfrm_tm"; }
+  std::u16string_view ClassName() const override { return u"Tfrm_tm"; }
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
                           winsys::LPARAM lparam) override;
 
