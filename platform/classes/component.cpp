@@ -5,7 +5,11 @@
 namespace classes {
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
-  if (owner_ != nullptr) owner_->components_.push_back(this);
+  if (owner_ == nullptr) return;
+  // An owner owns a few components or many: its list starts with room for a few rather than
+  // growing one by one.
+  if (owner_->components_.empty()) owner_->components_.reserve(16);
+  owner_->components_.push_back(this);
 }
 
 TComponent::~TComponent() {

@@ -52,7 +52,10 @@ void TAction::SetActionList(TActionList* list) {
     a.erase(std::remove(a.begin(), a.end(), this), a.end());
   }
   list_ = list;
-  if (list_ != nullptr) list_->actions_.push_back(this);
+  if (list_ == nullptr) return;
+  // A list starts with room for a few actions rather than growing one by one.
+  if (list_->actions_.empty()) list_->actions_.reserve(8);
+  list_->actions_.push_back(this);
 }
 
 bool TAction::Execute() {

@@ -106,6 +106,8 @@ void TControl::SetParent(TWinControl* parent) {
   }
   parent_ = parent;
   if (parent_ != nullptr) {
+    // A parent's list starts with room for a few children rather than growing one by one.
+    if (parent_->controls_.empty()) parent_->controls_.reserve(8);
     parent_->controls_.push_back(this);
     if (parent_->HandleAllocated()) CreateHandle();
     if (align_ != TAlign::alNone) parent_->Realign();
