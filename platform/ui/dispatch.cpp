@@ -17,13 +17,23 @@ std::vector<TComponent*>& doomed() {
   return list;
 }
 
+bool flushing = false;
+
 void flush() {
-  // Freeing may release more components; take them in turn.
-  while (!doomed().empty()) {
-    TComponent* c = doomed().front();
-    doomed().erase(doomed().begin());
-    delete c;
+  // Freeing may release more components; they join the list and are taken in turn. A freed
+  // control's window runs a dispatch of its own as it goes (its WM_DESTROY); the end of that
+  // dispatch leaves the rest of the list to this loop instead of freeing it from inside the
+  // destructor, one level deeper for each component (thousands of frames would overflow the
+  // stack).
+  if (flushing) return;
+  flushing = true;
+  // Freed entries are cleared, so that no later component at a freed address counts as doomed.
+  for (size_t i = 0; i < doomed().size(); ++i) {
+    delete doomed()[i];
+    doomed()[i] = nullptr;
   }
+  doomed().clear();
+  flushing = false;
 }
 
 void disable_actions(TComponent* component) {
@@ -78,7 +88,8 @@ void release_control(TControl* control) {
 }
 
 int pending_frees() {
-  return static_cast<int>(doomed().size());
+  return static_cast<int>(std::count_if(doomed().begin(), doomed().end(),
+                                        [](const TComponent* c) { return c != nullptr; }));
 }
 
 }  // namespace ui

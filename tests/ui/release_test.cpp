@@ -3,9 +3,13 @@
 // sanitizer preset this also proves the order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/actions.h"
 #include "ui/buttons.h"
 #include "ui/dispatch.h"
+#include "ui/stdctrls.h"
 #include "ui/form.h"
 #include "ui_fixture.h"
 
@@ -106,6 +110,47 @@ TEST(FrameReleaseTest, OutsideAnyDispatchTheFrameIsFreedAtOnce) {
   EXPECT_EQ(freed, 1);
   delete window;
   EXPECT_EQ(freed, 1);
+}
+
+// Counts the panels being freed at once: its destructor runs after the panel's, which destroys
+// the panel's window.
+struct nesting_probe {
+  static inline int freeing = 0;
+  static inline int deepest = 0;
+  ~nesting_probe() { --freeing; }
+};
+
+class ProbedPanel : public nesting_probe, public TPanel {
+ public:
+  explicit ProbedPanel(TComponent* owner) : TPanel(owner) {}
+  ~ProbedPanel() override { deepest = std::max(deepest, ++freeing); }
+};
+
+TEST(FrameReleaseTest, ControlsReleasedInOneDispatchAreFreedOneAfterTheOther) {
+  // Each window's WM_DESTROY is a dispatch of its own; its end used to free the next released
+  // control from inside the destructor of the one before, so thousands of frames released by
+  // one import overflowed the stack.
+  auto* window = new Window(nullptr);
+  window->SetName(u"frm_tm");
+  window->Show();
+  std::vector<TControl*> panels;
+  for (int i = 0; i < 5; ++i) {
+    auto* p = new ProbedPanel(window);
+    p->SetParent(window);
+    panels.push_back(p);
+  }
+  nesting_probe::deepest = 0;
+  {
+    dispatch_scope scope;
+    for (TControl* p : panels) release_control(p);
+    EXPECT_EQ(pending_frees(), 5);
+  }
+  EXPECT_EQ(pending_frees(), 0);
+  EXPECT_EQ(nesting_probe::freeing, 0);
+  EXPECT_EQ(nesting_probe::deepest, 1);
+  EXPECT_TRUE(window->Controls().empty());
+  delete window;
+  winsys::TakeNotes();
 }
 
 }  // namespace
