@@ -20,8 +20,7 @@ TComponent::~TComponent() {
 
 void TComponent::RemoveFromOwner() {
   if (owner_ == nullptr) return;
-  auto& siblings = owner_->components_;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  erase_entry(owner_->components_, this);
   owner_ = nullptr;
 }
 

@@ -5,7 +5,9 @@
 // Thread: the host's UI thread.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,14 @@ class TComponent : public TObject {
   std::u16string name_;
   std::vector<TComponent*> components_;
 };
+
+// Takes `item` out of `list`, where it is at most once, looking from the end: components and
+// controls mostly go newest first, so a list of thousands is not walked for each.
+template <class T, class U>
+void erase_entry(std::vector<T*>& list, U* item) {
+  const auto at = std::find(list.rbegin(), list.rend(), item);
+  if (at != list.rend()) list.erase(std::next(at).base());
+}
 
 // A non-visual container of components (queries, connections, timers, documents).
 class TDataModule : public TComponent {

@@ -37,8 +37,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {}
 TControl::~TControl() {
   SetAction(nullptr);
   if (parent_ != nullptr) {
-    auto& siblings = parent_->controls_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    classes::erase_entry(parent_->controls_, this);
     parent_ = nullptr;
   }
   DestroyHandle();
@@ -80,8 +79,7 @@ void TControl::SetName(std::u16string name) {
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent_ != nullptr) {
-    auto& siblings = parent_->controls_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    classes::erase_entry(parent_->controls_, this);
     TWinControl* old = parent_;
     parent_ = nullptr;
     old->Realign();

@@ -1,6 +1,7 @@
 #include "ui/dispatch.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/actions.h"
@@ -17,6 +18,13 @@ std::vector<TComponent*>& doomed() {
   return list;
 }
 
+// The components of the list not freed yet, so that one released twice is freed once without a
+// walk of a list that an import fills with thousands of frames.
+std::unordered_set<TComponent*>& doomed_set() {
+  static std::unordered_set<TComponent*> set;
+  return set;
+}
+
 bool flushing = false;
 
 void flush() {
@@ -30,6 +38,7 @@ void flush() {
   // Freed entries are cleared, so that no later component at a freed address counts as doomed.
   for (size_t i = 0; i < doomed().size(); ++i) {
     delete doomed()[i];
+    doomed_set().erase(doomed()[i]);
     doomed()[i] = nullptr;
   }
   doomed().clear();
@@ -69,8 +78,7 @@ void free_after_dispatch(TComponent* component) {
     delete component;
     return;
   }
-  if (std::find(doomed().begin(), doomed().end(), component) == doomed().end())
-    doomed().push_back(component);
+  if (doomed_set().insert(component).second) doomed().push_back(component);
 }
 
 void release_control(TControl* control) {
@@ -79,8 +87,7 @@ void release_control(TControl* control) {
   disable_actions(control);
   control->RemoveFromOwner();
   if (control->parent_ != nullptr) {
-    auto& siblings = control->parent_->controls_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), control), siblings.end());
+    classes::erase_entry(control->parent_->controls_, control);
     control->parent_ = nullptr;
   }
   control->SetName(u"");

@@ -54,9 +54,10 @@ class frame_list {
     std::vector<Frame*> frames;
     frames.swap(frames_);
     if (frames.empty()) return;
-    // The frames' box lays its rest out once, not once per frame.
+    // The frames' box lays its rest out once, not once per frame; the newest go first, so that
+    // each leaves the end of its box's and owner's lists.
     ui::align_batch batch(frames.front()->Parent());
-    for (Frame* frame : frames) ui::release_control(frame);
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) ui::release_control(*it);
   }
 
  private:
