@@ -45,38 +45,8 @@ void TScrollBox::ControlsChanged() {
 void TScrollBox::UpdateScrollBars() {
   const reentry_guard running(updating_bars_);
   if (!running) return;
-  if (AutoScroll) {
-    int bottom = 0, bottom_margin = 0, right = 0, right_margin = 0;
-    for (TControl* c : Controls()) {
-      if (!c->Visible()) continue;
-      const TMargins m = c->AlignWithMargins ? c->Margins : TMargins{0, 0, 0, 0};
-      switch (c->Align()) {
-        case TAlign::alTop:
-          bottom = std::max(bottom, c->Top() + c->Height() + m.Bottom);
-          break;
-        case TAlign::alBottom:
-          bottom_margin += c->Height() + m.Top + m.Bottom;
-          break;
-        case TAlign::alLeft:
-          right = std::max(right, c->Left() + c->Width() + m.Right);
-          break;
-        case TAlign::alRight:
-          right_margin += c->Width() + m.Left + m.Right;
-          break;
-        case TAlign::alNone:
-          if ((c->Anchors & (akTop | akBottom)) == akTop)
-            bottom = std::max(bottom, c->Top() + c->Height());
-          if ((c->Anchors & (akLeft | akRight)) == akLeft)
-            right = std::max(right, c->Left() + c->Width());
-          break;
-        case TAlign::alClient:
-          break;
-      }
-    }
-    // Set directly: SetRange would come back here.
-    VertScrollBar.range_ = bottom + bottom_margin;
-    HorzScrollBar.range_ = right + right_margin;
-  }
+  // The ranges as the children lie now.
+  if (AutoScroll) laid_out_ranges(VertScrollBar.range_, HorzScrollBar.range_, true);
   show_bars();
 }
 
@@ -88,20 +58,23 @@ void TScrollBox::AlignStarting() {
   if (!AutoScroll) return;
   const reentry_guard running(updating_bars_);
   if (!running) return;
-  laid_out_ranges(VertScrollBar.range_, HorzScrollBar.range_);
+  laid_out_ranges(VertScrollBar.range_, HorzScrollBar.range_, false);
   show_bars();
 }
 
 int TScrollBox::LaidOutClientWidth(int more_height) const {
   if (!AutoScroll) return ClientWidth();
   int vertical_range = 0, horizontal_range = 0;
-  laid_out_ranges(vertical_range, horizontal_range);
+  laid_out_ranges(vertical_range, horizontal_range, false);
   bool vertical = false, horizontal = false;
   bars_for(vertical_range + std::max(more_height, 0), horizontal_range, vertical, horizontal);
   return std::max(Width() - (vertical ? kScrollBarSize : 0), 0);
 }
 
-void TScrollBox::laid_out_ranges(int& vertical_range, int& horizontal_range) const {
+// The ranges the children give: from where they lie now (`placed`), or from their sizes alone as
+// the aligned ones will lie once stacked. Set directly by the callers: SetRange would come back
+// to UpdateScrollBars.
+void TScrollBox::laid_out_ranges(int& vertical_range, int& horizontal_range, bool placed) const {
   int stacked_top = 0, bottom = 0, bottom_margin = 0, stacked_left = 0, right = 0,
       right_margin = 0;
   for (TControl* c : Controls()) {
@@ -109,13 +82,19 @@ void TScrollBox::laid_out_ranges(int& vertical_range, int& horizontal_range) con
     const TMargins m = c->AlignWithMargins ? c->Margins : TMargins{0, 0, 0, 0};
     switch (c->Align()) {
       case TAlign::alTop:
-        stacked_top += c->Height() + m.Top + m.Bottom;
+        if (placed)
+          bottom = std::max(bottom, c->Top() + c->Height() + m.Bottom);
+        else
+          stacked_top += c->Height() + m.Top + m.Bottom;
         break;
       case TAlign::alBottom:
         bottom_margin += c->Height() + m.Top + m.Bottom;
         break;
       case TAlign::alLeft:
-        stacked_left += c->Width() + m.Left + m.Right;
+        if (placed)
+          right = std::max(right, c->Left() + c->Width() + m.Right);
+        else
+          stacked_left += c->Width() + m.Left + m.Right;
         break;
       case TAlign::alRight:
         right_margin += c->Width() + m.Left + m.Right;

@@ -71,7 +71,7 @@ class TScrollBox : public TWinControl {
 
  private:
   // The ranges the aligned children take once laid out, from their sizes alone.
-  void laid_out_ranges(int& vertical_range, int& horizontal_range) const;
+  void laid_out_ranges(int& vertical_range, int& horizontal_range, bool placed) const;
   // Which bars show for the given ranges.
   void bars_for(int vertical_range, int horizontal_range, bool& vertical, bool& horizontal) const;
   // Shows or hides the bars for the ranges as they stand.
