@@ -68,6 +68,7 @@ int32_t tm_editor_t::status_count() const {
 const ustring& tm_editor_t::cell(int32_t c, int32_t r) const {
   static const ustring empty;
   if (c < 0 || c > 2 || r < 0 || r >= row_count()) return empty;
+  fill_cells();
   return cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
 }
 
@@ -75,6 +76,20 @@ std::vector<int32_t> tm_editor_t::row_colors() const {
   std::vector<int32_t> colors;
   for (int32_t r = 1; r < row_count(); ++r) colors.push_back(color_of_text(cell(2, r)));
   return colors;
+}
+
+void tm_editor_t::fill_cells() const {
+  if (cells_filled_) return;
+  cells_filled_ = true;
+  // Every status edit selects a row again, so the template still has the statuses it had then.
+  const template_t* t = tmpl();
+  const int32_t n = t == nullptr ? 0 : static_cast<int32_t>(t->statuses.size());
+  cells_.resize(static_cast<size_t>(rows_));
+  for (int32_t k = 1; k < rows_ && k <= n; ++k) {
+    const status_t& s = t->statuses[static_cast<size_t>(k - 1)];
+    cells_[static_cast<size_t>(k)] = {platform::int_to_text(k), s.name,
+                                      platform::int_to_text(s.color)};
+  }
 }
 
 void tm_editor_t::apply_enable_table() {
@@ -93,7 +108,9 @@ void tm_editor_t::send(winsys::UINT message, int32_t lparam) {
 
 void tm_editor_t::clear_grid() {
   if (row_count() == 1) return;
+  rows_ = 1;
   cells_.assign(1, {});
+  cells_filled_ = true;
   row_ = 0;
   column_ = 0;
   selected_row_ = 0;
@@ -105,7 +122,6 @@ void tm_editor_t::clear_grid() {
 
 void tm_editor_t::select_row(int32_t r) {
   clear_grid();
-  const template_t* t = tmpl();
   const int32_t n = status_count();
   if (n == 0) {
     // An empty template selects nothing, so no action can name a status it does not have.
@@ -115,12 +131,8 @@ void tm_editor_t::select_row(int32_t r) {
     apply_enable_table();
     return;
   }
-  cells_.resize(static_cast<size_t>(n) + 1);
-  for (int32_t k = 1; k <= n; ++k) {
-    const status_t& s = t->statuses[static_cast<size_t>(k - 1)];
-    cells_[static_cast<size_t>(k)] = {platform::int_to_text(k), s.name,
-                                      platform::int_to_text(s.color)};
-  }
+  rows_ = n + 1;
+  cells_filled_ = false;
   // A row that is no status selects the first one.
   const int32_t selected = r >= 1 && r <= n ? r : 1;
   selected_column_ = 1;
@@ -259,6 +271,7 @@ void tm_editor_t::pick_color(int32_t r) {
   int32_t color = color_of_text(cell(2, r));
   if (!color_dialog || !color_dialog(color)) return;
   send(WM_TM_STATUS_CHANGE, r - 1);
+  fill_cells();
   ustring& text = cells_[static_cast<size_t>(r)][2];
   text = platform::int_to_text(color);
   core_->set_status_color(template_index_, r - 1, color_of_text(text));
@@ -270,5 +283,6 @@ void tm_editor_t::key_press() {
 
 void tm_editor_t::edit_text(int32_t c, int32_t r, const ustring& text) {
   if (c != 1 || r < 1 || r >= row_count()) return;
+  fill_cells();
   cells_[static_cast<size_t>(r)][1] = text;
 }

@@ -123,7 +123,7 @@ class tm_editor_t {
   int32_t row() const { return row_; }
   int32_t column() const { return column_; }
   bool name_committed() const { return name_committed_; }
-  int32_t row_count() const { return static_cast<int32_t>(cells_.size()); }
+  int32_t row_count() const { return rows_; }
   // The text of a cell; the header row's cells are empty (the frame draws the titles).
   const platform::ustring& cell(int32_t c, int32_t r) const;
   // The grid's selected cell (column, row); row 0 while there is no status row.
@@ -148,6 +148,10 @@ class tm_editor_t {
   void set_rec(int32_t selected, int32_t count);
   void close_editor();
   void pick_color(int32_t r);
+  // Writes the status rows' texts, read from the template, the first time they are asked for
+  // after select_row: a folded frame that is never drawn or opened does not need them, and an
+  // import builds thousands of those.
+  void fill_cells() const;
 
   winsys::HWND owner_window_ = nullptr;
   kq_core_t* core_ = nullptr;
@@ -156,7 +160,10 @@ class tm_editor_t {
   int32_t column_ = 0;
   bool name_committed_ = true;
 
-  std::vector<std::array<platform::ustring, 3>> cells_{1};  // row 0 is the header
+  int32_t rows_ = 1;  // the header row and one row per status
+  // Row 0 is the header; the status rows are written by fill_cells while cells_filled_ is false.
+  mutable std::vector<std::array<platform::ustring, 3>> cells_{1};
+  mutable bool cells_filled_ = true;
   int32_t selected_column_ = 1;
   int32_t selected_row_ = 0;
   bool editing_ = false;
