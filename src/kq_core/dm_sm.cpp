@@ -19,27 +19,41 @@ ustring num(int64_t v) {
   return platform::int_to_text(v);
 }
 
-// "'g1', 'g2', ..." : the elements' GUIDs as a list of literals for an IN clause.
-ustring quoted_guid_list(const std::vector<ustring>& guids) {
+// Appends "'g1', 'g2', ...": the GUIDs as a list of literals for an IN clause, each quote
+// doubled. Written straight into the statement: a group's list runs to megabytes.
+template <class Guids, class GuidOf>
+void append_guid_list(ustring& out, const Guids& guids, GuidOf guid_of) {
   size_t size = 0;
-  for (const ustring& g : guids) size += g.size() + 4;
-  ustring list;
-  list.reserve(size);
-  for (const ustring& g : guids) {
-    if (!list.empty()) list += u", ";
-    list += u"'";
-    list += sql_quote_untrimmed(g);
-    list += u"'";
+  for (const auto& entry : guids) size += guid_of(entry).size() + 4;
+  out.reserve(out.size() + size);
+  bool first = true;
+  for (const auto& entry : guids) {
+    if (!first) out += u", ";
+    first = false;
+    const ustring_view g = guid_of(entry);
+    out += u'\'';
+    size_t from = 0;
+    for (size_t q = g.find(u'\''); q != ustring_view::npos; q = g.find(u'\'', from)) {
+      out.append(g.substr(from, q + 1 - from));
+      out += u'\'';
+      from = q + 1;
+    }
+    out.append(g.substr(from));
+    out += u'\'';
   }
+}
+
+ustring quoted_guid_list(const std::vector<ustring>& guids) {
+  ustring list;
+  append_guid_list(list, guids, [](const ustring& g) { return ustring_view(g); });
   return list;
 }
 
 // The same for the elements of a group, in GUID order.
 ustring quoted_guid_list(const std::map<ustring, element_t>& elements) {
-  std::vector<ustring> guids;
-  guids.reserve(elements.size());
-  for (const auto& entry : elements) guids.push_back(entry.first);
-  return quoted_guid_list(guids);
+  ustring list;
+  append_guid_list(list, elements, [](const auto& entry) { return ustring_view(entry.first); });
+  return list;
 }
 
 // A GUID as the database holds it: a text that reaches it as UTF-8, so a lone surrogate arrives
@@ -452,13 +466,19 @@ bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>&
   // Per element the latest deleted row, unless the element has a live row in the group. The
   // GUIDs of the live rows are read once (a test per deleted row would read all of the group's
   // live rows again for each: the index on grp and deleted does not hold the GUID).
+  // The text is put together in place: the list alone runs to megabytes.
   const ustring g = num(grp);
-  return run_write(u"UPDATE statuses SET " + ustring(kReviveRow) +
-                       u" WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = " + g +
-                       u" AND d.deleted < 0 AND d.guid IN (" + quoted_guid_list(elements) +
-                       u") AND d.guid NOT IN (SELECT l.guid FROM statuses l WHERE l.grp = " + g +
-                       u" AND l.deleted >= 0 AND l.guid IS NOT NULL) GROUP BY d.guid);",
-                   true);
+  ustring sql = u"UPDATE statuses SET " + ustring(kReviveRow) +
+                u" WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = " + g +
+                u" AND d.deleted < 0 AND d.guid IN (";
+  const ustring tail = u") AND d.guid NOT IN (SELECT l.guid FROM statuses l WHERE l.grp = " + g +
+                       u" AND l.deleted >= 0 AND l.guid IS NOT NULL) GROUP BY d.guid);";
+  size_t size = sql.size() + tail.size();
+  for (const auto& entry : elements) size += entry.first.size() + 4;
+  sql.reserve(size + 8);
+  append_guid_list(sql, elements, [](const auto& entry) { return ustring_view(entry.first); });
+  sql += tail;
+  return run_write(sql, true);
 }
 
 bool Tdm_sm::mark_element_missing(int32_t grp, const ustring& guid) {
