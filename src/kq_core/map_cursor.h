@@ -1,7 +1,7 @@
-// A search in a std::map that first looks just after the key the previous search found: keys
-// searched in the map's order, one after another, are then found without descending the tree.
-// Any other key costs one comparison more than find. The node after the one found must stay in
-// the map until the next search (erasing the found one is fine).
+// A search in a std::map that first looks at the few keys just after the key the previous search
+// found: keys searched in the map's order, one after another or a few apart, are then found
+// without descending the tree. Any other key costs a few comparisons more than find. The node
+// after the one found must stay in the map until the next search (erasing the found one is fine).
 #pragma once
 
 #include <iterator>
@@ -16,12 +16,17 @@ class map_cursor {
 
   template <class Key>
   auto find(const Key& key) {
-    auto it = next_ != map_.end() && next_->first == key ? next_ : map_.find(key);
+    // A few keys ahead first: when every other key or so is searched, the next one is near,
+    // while a tree descent in a large map misses the cache at every level.
+    auto it = next_;
+    for (int step = 0; step < kSteps && it != map_.end() && it->first < key; ++step) ++it;
+    if (it == map_.end() || !(it->first == key)) it = map_.find(key);
     next_ = it == map_.end() ? it : std::next(it);
     return it;
   }
 
  private:
+  static constexpr int kSteps = 4;
   Map& map_;
   decltype(std::declval<Map&>().end()) next_;
 };
