@@ -300,31 +300,48 @@ bool kq_core_t::add_selection(int32_t position) {
   };
   std::vector<added_t> added;
   std::vector<element_t> rows;
-  std::vector<bool> in_model;
   const size_t changed_before = changed_elements.size();
   Tdm_sm::action_t action(*dm_sm);
   uint32_t percent = 0;
+  // The host is asked in selection order, and each new member joins the group at once, so that
+  // an element selected twice is read once.
   for (size_t i = 0; i < n; ++i) {
     if (infos[i].guid != nullptr && group.elements.count(infos[i].guid) == 0) {
       element_t element{infos[i].guid, {}, {}};
       read_type_and_name(ids[i], element, percent);
       group.elements.emplace(element.guid, element);
       changed_elements.push_back(element);
-      const auto [entry, new_entry] = element_groups.try_emplace(element.guid);
-      entry->second.push_back(group.id);
-      added_t& done = added.emplace_back(added_t{element.guid, new_entry, std::nullopt});
-      if (entry->second.size() == 1) {
-        const auto zero = groups[0].elements.find(element.guid);
-        if (zero != groups[0].elements.end()) {
-          done.zero = zero->second;
-          groups[0].elements.erase(zero);
-        }
-      }
       rows.push_back(element);
-      in_model.push_back(object_index.count(element.guid) != 0);
     }
     percent = progress_percent(i, n);
     host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
+  }
+  // The new members' memberships, each on its own, in GUID order (the GUIDs differ): each search
+  // of a map starts where the previous one ended.
+  std::vector<size_t> order(rows.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return rows[a].guid < rows[b].guid; });
+  std::vector<bool> in_model(rows.size());
+  added.reserve(rows.size());
+  std::map<ustring, element_t>& zero = groups[0].elements;
+  kq::map_cursor memberships(element_groups);
+  kq::map_cursor ungrouped(zero);
+  kq::map_cursor objects(object_index);
+  for (const size_t k : order) {
+    const ustring& guid = rows[k].guid;
+    auto entry = memberships.find(guid);
+    const bool new_entry = entry == element_groups.end();
+    if (new_entry) entry = element_groups.try_emplace(guid).first;
+    entry->second.push_back(group.id);
+    added_t& done = added.emplace_back(added_t{guid, new_entry, std::nullopt});
+    if (entry->second.size() == 1) {
+      if (const auto it = ungrouped.find(guid); it != zero.end()) {
+        done.zero = it->second;
+        zero.erase(it);
+      }
+    }
+    in_model[k] = objects.find(guid) != object_index.end();
   }
   // The new members' rows in one batch.
   if (db_open) dm_sm->add_element_rows(group.id, rows, in_model);
