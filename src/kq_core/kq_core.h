@@ -256,6 +256,8 @@ class kq_core_t : public classes::TObject {
   // Lists.
   void clear_changed_elements();
   void copy_changed_elements(std::vector<element_t>& out) const;
+  // Moves the list into `out` and leaves it empty, for its one reader (a step's record).
+  void take_changed_elements(std::vector<element_t>& out);
   std::vector<element_t>& get_removed_elements() { return removed_elements; }
 
   host_api_t* api;

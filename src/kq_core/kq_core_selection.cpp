@@ -1,5 +1,6 @@
 // kq_core_t: the host's selection by GUID, the working database file, the element lists.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "host/host_functions.h"
@@ -129,4 +130,9 @@ void kq_core_t::clear_changed_elements() {
 
 void kq_core_t::copy_changed_elements(std::vector<element_t>& out) const {
   out = changed_elements;
+}
+
+void kq_core_t::take_changed_elements(std::vector<element_t>& out) {
+  out = std::move(changed_elements);
+  changed_elements.clear();
 }

@@ -45,7 +45,8 @@ void Tfrm_gm::record(winsys::UINT message, int32_t index, bool expanded) {
   rec.index = index;
   rec.group = snapshot(*core->group_at(index), rec.type);
   if (rec.type == gm_items_removed || rec.type == gm_items_added)
-    core->copy_changed_elements(rec.changed);
+    // Nothing reads the list after the step is recorded: it is moved, not copied.
+    core->take_changed_elements(rec.changed);
   if (rec.type == gm_group_deleted) {
     rec.expanded = expanded;
     // A deletion the core refused changed nothing, so there is nothing to undo.
