@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "db/data_source.h"
@@ -42,13 +43,31 @@ class Tfrm_st;
 // One undo or redo step of the status manager.
 enum sm_undo_op_t : int32_t { sm_undo_remove = 1, sm_undo_edit = 2, sm_undo_fill = 3 };
 
+// A text held once and shared by the records that copy it: the field name and the new value of
+// a column fill are the same in every row's record.
+class sm_shared_text_t {
+ public:
+  sm_shared_text_t& operator=(const ustring& text) {
+    text_ = std::make_shared<const ustring>(text);
+    return *this;
+  }
+  const ustring& text() const {
+    static const ustring none;
+    return text_ ? *text_ : none;
+  }
+  operator const ustring&() const { return text(); }
+
+ private:
+  std::shared_ptr<const ustring> text_;
+};
+
 struct sm_undo_rec_t {
   int32_t op = 0;
   int32_t group = 0;  // the group's id (also for a removal: its position is looked up at use)
   int32_t template_id = 0;
   int32_t added = 0;
-  ustring field_name;
-  ustring new_value;
+  sm_shared_text_t field_name;
+  sm_shared_text_t new_value;
   ustring old_value;
   ustring guid;
   ustring type;

@@ -258,6 +258,10 @@ void Tfrm_sm::fill_column() {
   const ustring value = trim(sm_sg->Cells(header_col, 2), kWhitespace);
   clear_redo();
   const uint32_t batch = ++last_batch;
+  // The field name and the value are held once for all the fill's records.
+  sm_shared_text_t shared_field, shared_value;
+  shared_field = field;
+  shared_value = value;
   std::vector<sm_undo_rec_t> recs;
   recs.reserve(static_cast<size_t>(q->RecordCount()));
   // In place: the record numbers of the rows the statement changed.
@@ -279,8 +283,8 @@ void Tfrm_sm::fill_column() {
       rec.group = group_id;
       rec.template_id = template_id;
       rec.guid = guid.AsString();
-      rec.field_name = field;
-      rec.new_value = value;
+      rec.field_name = shared_field;
+      rec.new_value = shared_value;
       rec.old_value = target.AsString();
       rec.batch = batch;
       if (in_place) {

@@ -173,11 +173,11 @@ Tfrm_sm::step_t Tfrm_sm::apply_edit(const sm_undo_rec_t& rec, bool undo) {
   core->dm_sm->post_pending_edit();
   ds_sm->OnDataChange = nullptr;
   if (q->Locate(u"guid", rec.guid, true) && q->Edit()) {
-    q->FieldByName(rec.field_name).SetAsString(undo ? rec.old_value : rec.new_value);
+    q->FieldByName(rec.field_name.text()).SetAsString(undo ? rec.old_value : rec.new_value.text());
     const bool posted = static_cast<bool>(q->Post());
     q->Refresh();
     // The element's statuses in the model follow the stored date.
-    if (posted && is_date_field(rec.field_name)) core->write_row_properties();
+    if (posted && is_date_field(rec.field_name.text())) core->write_row_properties();
   }
   hook_query();
   return step_t::done;
@@ -194,7 +194,7 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
   core->dm_sm->post_pending_edit();
   // The first record of each GUID, as guid_key tells them apart.
   records_by_guid by_guid(recs);
-  const ustring& field = recs.front().field_name;
+  const ustring& field = recs.front().field_name.text();
   unhook_query();
   ds_sm->SetDataSet(nullptr);
   const int recno = q->RecNo();
@@ -215,7 +215,7 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
       q->append_field_text(guid.Index(), row_guid);
       const sm_undo_rec_t* rec = by_guid.find(row_guid);
       if (rec == nullptr) continue;
-      const ustring& value = undo ? rec->old_value : rec->new_value;
+      const ustring& value = undo ? rec->old_value : rec->new_value.text();
       row_value.clear();
       q->append_field_text(target.Index(), row_value);
       if (row_value == value) continue;
