@@ -1,6 +1,7 @@
 // The window system's state, shared by its source files; not part of its interface.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -63,6 +64,13 @@ struct window_system {
   uintptr_t next_id = 0x10000;
   window_table windows{0x10000};
   std::set<std::u16string, std::less<>> class_names;  // every class name a window was made with
+  // Class names found before, by where the caller's text lay: controls pass views of literals,
+  // so the next window of a class finds its name with one comparison instead of a search.
+  struct class_name_hint {
+    const char16_t* text = nullptr;
+    const std::u16string* name = nullptr;
+  };
+  std::array<class_name_hint, 16> class_name_hints{};
   // The window found last: a control's setup asks for its own window several times in a row.
   uintptr_t last_found_id = 0;
   window_rec* last_found = nullptr;

@@ -100,9 +100,14 @@ HWND CreateWindowW(std::u16string_view class_name, std::u16string_view name, HWN
   const bool has_parent = find(parent) != nullptr;
   window_rec& rec = s.windows.add(id);
   // Thousands of windows share a few class names: each is kept once.
-  auto known = s.class_names.find(class_name);
-  if (known == s.class_names.end()) known = s.class_names.emplace(class_name).first;
-  rec.class_name = &*known;
+  auto& hint = s.class_name_hints[(reinterpret_cast<uintptr_t>(class_name.data()) >> 4) %
+                                  s.class_name_hints.size()];
+  if (hint.text != class_name.data() || *hint.name != class_name) {
+    auto known = s.class_names.find(class_name);
+    if (known == s.class_names.end()) known = s.class_names.emplace(class_name).first;
+    hint = {class_name.data(), &*known};
+  }
+  rec.class_name = hint.name;
   rec.name = name;
   rec.parent = has_parent ? parent : nullptr;
   rec.proc = std::move(proc);
