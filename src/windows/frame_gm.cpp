@@ -148,7 +148,8 @@ void Tframe_gm::build_body() {
   if (!expanded) p_main->SetVisible(false);
 }
 
-void Tframe_gm::init(winsys::HWND window, kq_core_t* core_object, int32_t group_index) {
+void Tframe_gm::init(winsys::HWND window, kq_core_t* core_object, int32_t group_index,
+                     bool focus) {
   owner_window = window;
   core = core_object;
   index = group_index;
@@ -168,7 +169,7 @@ void Tframe_gm::init(winsys::HWND window, kq_core_t* core_object, int32_t group_
   apply_colors();
   set_column_widths();
   fill_grid();
-  p_top->SetFocus();
+  if (focus) p_top->SetFocus();
 
   set_action_texts(api, {{gm_exp, "gm_exp"},
                          {gm_clp, "gm_clp"},
@@ -178,7 +179,7 @@ void Tframe_gm::init(winsys::HWND window, kq_core_t* core_object, int32_t group_
                          {gi_rmv, "gi_rmv"},
                          {gi_fnd, "gi_fnd"},
                          {gi_qms, "gi_qms"}});
-  e_name->Hint = kq::text(api, "gm_e_name.hint");
+  e_name->Hint = frame_text(api, "gm_e_name.hint");
 
   e_name->OnChange = [this](ui::TObject* s) { e_nameChange(s); };
 

@@ -48,8 +48,9 @@ class Tframe_gm : public ui::TFrame {
   ~Tframe_gm() override;
 
   // Binds the frame to its window and to the group at `index`; called once, before the frame is
-  // shown.
-  void init(winsys::HWND owner_window, kq_core_t* core, int32_t index);
+  // shown. The header bar takes the focus unless `focus` is false (a build of many frames
+  // focuses the last one only).
+  void init(winsys::HWND owner_window, kq_core_t* core, int32_t index, bool focus = true);
   void apply_colors();
   // Refills the grid from the core, keeping the sort column and direction.
   void fill_grid();

@@ -179,7 +179,8 @@ void Tframe_tm::build_body() {
   if (!expanded) p_main->SetVisible(false);
 }
 
-void Tframe_tm::init(winsys::HWND owner_window, kq_core_t* core_object, int32_t template_index) {
+void Tframe_tm::init(winsys::HWND owner_window, kq_core_t* core_object, int32_t template_index,
+                     bool focus) {
   core = core_object;
   host_api_t* api = core->api;
   const template_t* t = core->template_at(template_index);
@@ -189,11 +190,11 @@ void Tframe_tm::init(winsys::HWND owner_window, kq_core_t* core_object, int32_t 
 
   apply_colors();
   set_column_widths();
-  p_top->SetFocus();
+  if (focus) p_top->SetFocus();
 
   set_action_texts(api, {{tm_exp, "tm_exp"}, {tm_clp, "tm_clp"}, {tm_del, "tm_del"}});
   if (body_built()) set_status_action_texts();
-  e_name->Hint = kq::text(api, "tm_e_name.hint");
+  e_name->Hint = frame_text(api, "tm_e_name.hint");
 
   editor_.init(owner_window, core, template_index);
   show_state();

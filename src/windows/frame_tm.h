@@ -46,8 +46,9 @@ class Tframe_tm : public ui::TFrame {
   ~Tframe_tm() override;
 
   // Binds the frame to its window and to the template at `template_index`; called once, before
-  // the frame is shown.
-  void init(winsys::HWND owner_window, kq_core_t* core, int32_t template_index);
+  // the frame is shown. The header bar takes the focus unless `focus` is false (a build of many
+  // frames focuses the last one only).
+  void init(winsys::HWND owner_window, kq_core_t* core, int32_t template_index, bool focus = true);
   void decrement_index() { editor_.decrement_index(); }
   void expand();
   void collapse();

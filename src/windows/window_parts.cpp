@@ -98,12 +98,52 @@ void place_over_view(ui::TForm* form, host_api_t* api) {
   form->SetTop(r.top);
 }
 
+namespace {
+
+// The innermost live shared_texts, or null.
+shared_texts* active_texts = nullptr;
+
+}  // namespace
+
+shared_texts::shared_texts(host_api_t* api) : api_(api), outer_(active_texts) {
+  active_texts = this;
+}
+
+shared_texts::~shared_texts() {
+  active_texts = outer_;
+}
+
+// The text of the key `key` followed by `suffix`.
+platform::ustring shared_text(host_api_t* api, std::string_view key, std::string_view suffix) {
+  shared_texts* shared = active_texts;
+  if (shared == nullptr || shared->api_ != api) {
+    std::string full(key);
+    full += suffix;
+    return kq::text(api, full.c_str());
+  }
+  const size_t size = key.size() + suffix.size();
+  for (const shared_texts::entry& e : shared->texts_) {
+    const std::string_view k = e.key;
+    if (k.size() == size && k.substr(0, key.size()) == key && k.substr(key.size()) == suffix)
+      return e.text;
+  }
+  std::string full(key);
+  full += suffix;
+  platform::ustring text = kq::text(api, full.c_str());
+  shared->texts_.push_back({std::move(full), text});
+  return text;
+}
+
+platform::ustring frame_text(host_api_t* api, const char* key) {
+  return shared_text(api, key, {});
+}
+
 void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts) {
   for (const auto& [a, key] : texts) {
     // The hint is a plain field that the linked controls take over with the caption: it goes
     // first, or the buttons keep the one before it.
-    a->Hint = kq::text(api, (std::string(key) + ".hint").c_str());
-    a->SetCaption(kq::text(api, (std::string(key) + ".caption").c_str()));
+    a->Hint = shared_text(api, key, ".hint");
+    a->SetCaption(shared_text(api, key, ".caption"));
   }
 }
 

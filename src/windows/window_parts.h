@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_functions.h"
@@ -65,6 +67,32 @@ void place_over_view(ui::TForm* form, host_api_t* api);
 // Sets each action's hint and caption; the controls linked to it take both over.
 void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts);
 
+// The text of `key`, as kq::text reads it; while a shared_texts is alive, from its copy.
+platform::ustring frame_text(host_api_t* api, const char* key);
+
+// While one is alive, set_action_texts and frame_text read each text of its api from the host
+// once and hand every later caller a copy: an import builds thousands of frames that all show
+// the same captions and hints. Made on the stack around one build; scopes nest.
+class shared_texts {
+ public:
+  explicit shared_texts(host_api_t* api);
+  ~shared_texts();
+  shared_texts(const shared_texts&) = delete;
+  shared_texts& operator=(const shared_texts&) = delete;
+
+  struct entry {
+    std::string key;
+    platform::ustring text;
+  };
+
+ private:
+  host_api_t* api_;
+  std::vector<entry> texts_;
+  shared_texts* outer_;
+  friend platform::ustring shared_text(host_api_t* api, std::string_view key,
+                                       std::string_view suffix);
+};
+
 // Appends " - " and the name of the user's mode (admin or user) to the window's caption.
 void append_mode_to_caption(ui::TForm* form, const kq_core_t& core);
 
@@ -84,10 +112,11 @@ ui::TSpeedButton* make_speed_button(ui::TComponent* owner, ui::TWinControl* pare
 ui::TEdit* make_name_edit(ui::TComponent* owner, ui::TWinControl* parent, int left, int width);
 
 // Adds a new editor frame for item i at the bottom of the window's frame box; the frame reports
-// its edits to `window`. A width above 0 sizes the frame before its windows are made.
+// its edits to `window`. A width above 0 sizes the frame before its windows are made. The frame's
+// header bar takes the focus unless `focus` is false.
 template <class Frame>
 Frame* add_frame(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window, kq_core_t* core,
-                 int32_t i, int width = 0) {
+                 int32_t i, int width = 0, bool focus = true) {
   auto* frame = new Frame(owner);
   if (width > 0) frame->SetWidth(width);
   frame->SetName(frame_list<Frame>::frame_name(static_cast<size_t>(i)));
@@ -95,7 +124,7 @@ Frame* add_frame(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window
   // Below every frame made before it.
   frame->SetTop(1000000);
   frame->SetAlign(ui::TAlign::alTop);
-  frame->init(window, core, i);
+  frame->init(window, core, i, focus);
   frame->SetVisible(true);
   return frame;
 }
@@ -108,9 +137,11 @@ template <class Frame>
 void add_frames(ui::TComponent* owner, ui::TScrollBox* box, winsys::HWND window, kq_core_t* core,
                 int32_t count, frame_list<Frame>& frames) {
   ui::align_batch batch(box);
+  const shared_texts texts(core->api);
   int width = 0;
   for (int32_t i = 0; i < count; ++i) {
-    Frame* frame = add_frame<Frame>(owner, box, window, core, i, width);
+    // Each frame's header bar would take the focus from the one before: the last keeps it.
+    Frame* frame = add_frame<Frame>(owner, box, window, core, i, width, i == count - 1);
     frames.append(frame);
     if (i == 0) {
       const ui::TMargins m = frame->AlignWithMargins ? frame->Margins : ui::TMargins{0, 0, 0, 0};
