@@ -1,6 +1,8 @@
 #include "ui/control.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "rtl/ustring.h"
 #include "ui/actions.h"
@@ -636,9 +638,20 @@ void TWinControl::Realign() {
     return c->Width() + (c->AlignWithMargins ? c->Margins.Left + c->Margins.Right : 0);
   };
   const children_snapshot children(controls_);
+  // Each child's alignment is read once up front, so that a pass visits only its own children
+  // (a box of thousands of frames is otherwise walked five times); a child is checked again
+  // when its pass places it.
+  const size_t count = static_cast<size_t>(children.end() - children.begin());
+  TAlign local_aligns[16];
+  std::unique_ptr<TAlign[]> heap_aligns;
+  if (count > std::size(local_aligns)) heap_aligns = std::make_unique<TAlign[]>(count);
+  TAlign* const aligns = heap_aligns != nullptr ? heap_aligns.get() : local_aligns;
+  for (size_t i = 0; i < count; ++i) aligns[i] = children.begin()[i]->Align();
   for (TAlign pass :
        {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
-    for (TControl* c : children) {
+    for (size_t i = 0; i < count; ++i) {
+      if (aligns[i] != pass) continue;
+      TControl* c = children.begin()[i];
       if (c->Align() != pass || !c->Visible()) continue;
       switch (pass) {
         case TAlign::alTop: {
