@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include "e2e_fixture.h"
+#include "support/child_process.h"
 
 namespace kqtest {
 namespace {
@@ -31,16 +32,8 @@ class TwoViewersRoadTest : public RoadFixture {
     EXPECT_NE(pid, 0) << error;
     return pid;
   }
-  bool wait_for(const std::string& name) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!dir.exists(name) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return dir.exists(name);
-  }
-  static int finish(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  bool wait_for(const std::string& name) const { return wait_for_file(dir, name); }
+  static int finish(pid_t pid) { return wait_exit_code(pid); }
 
   // "grp guid st01_date" of the archive's live rows.
   std::vector<std::string> rows() {

@@ -25,6 +25,23 @@ class TwoViewersTest : public kqtest::ProjectFixture {
     ASSERT_EQ(b.admin_mode, 0);
   }
 
+  // Both viewers closed without a save.
+  void end_both() {
+    a.~kq_core_t();
+    new (&a) kq_core_t(fake.api());
+    b.~kq_core_t();
+    new (&b) kq_core_t(fake.api());
+  }
+  // Both viewers ended, and then both load the house afresh from its archive.
+  void start_again() {
+    ::unlink(dir.native("model/house.sdb").c_str());
+    put_house_archive();
+    end_both();
+    fake.box_answers = {7, 7};
+    a.load_model(u"");
+    b.load_model(u"");
+  }
+
   // "name: guid ..." per user group of a core.
   static std::vector<std::string> groups_of(const kq_core_t& core) {
     std::vector<std::string> out;
@@ -94,15 +111,7 @@ TEST_F(TwoViewersTest, EachKeepsWhatTheOtherSaved) {
   for (const bool a_first : {true, false}) {
     SCOPED_TRACE(a_first ? "A closes first" : "B closes first");
     if (!a_first) {
-      ::unlink(dir.native("model/house.sdb").c_str());
-      put_house_archive();
-      a.~kq_core_t();
-      new (&a) kq_core_t(fake.api());
-      b.~kq_core_t();
-      new (&b) kq_core_t(fake.api());
-      fake.box_answers = {7, 7};
-      a.load_model(u"");
-      b.load_model(u"");
+      start_again();
     }
     const int32_t c = a.add_group(u"C");
     fake.selection = {5};
@@ -206,10 +215,7 @@ TEST_F(TwoViewersTest, ASecondViewerEndedAfterTheOtherSavedKeepsItsEdits) {
 // with ".stale" to ".stale-99" taken, under a name of its own. It is never used with the newer
 // archive.
 TEST_F(TwoViewersTest, AFileSetAsideIsNamedAndNeverUsed) {
-  a.~kq_core_t();
-  new (&a) kq_core_t(fake.api());
-  b.~kq_core_t();
-  new (&b) kq_core_t(fake.api());
+  end_both();
   dir.write("model/house.sdb.stale", "");
   for (int n = 2; n < 100; ++n) dir.write("model/house.sdb.stale-" + std::to_string(n), "");
   kqtest::RawDb(dir.native("model/house.sdb")).exec("PRAGMA user_version = 12345;");
@@ -231,15 +237,7 @@ TEST_F(TwoViewersTest, AFailedSavesListsTakePartInTheOthersSave) {
   for (const bool b_edits : {false, true}) {
     SCOPED_TRACE(b_edits ? "B adds the slab to B" : "B changes no list");
     if (b_edits) {
-      ::unlink(dir.native("model/house.sdb").c_str());
-      put_house_archive();
-      a.~kq_core_t();
-      new (&a) kq_core_t(fake.api());
-      b.~kq_core_t();
-      new (&b) kq_core_t(fake.api());
-      fake.box_answers = {7, 7};
-      a.load_model(u"");
-      b.load_model(u"");
+      start_again();
     }
     const int32_t c = a.add_group(u"C");
     fake.selection = {5};
@@ -273,10 +271,7 @@ TEST_F(TwoViewersTest, AFailedSavesListsTakePartInTheOthersSave) {
 // The first session of a new project never opens the status manager, and its save fails: its
 // groups and templates are there at the next load, and that session's save writes them.
 TEST_F(TwoViewersTest, AFailedSaveWithoutADatabaseKeepsTheLists) {
-  a.~kq_core_t();
-  new (&a) kq_core_t(fake.api());
-  b.~kq_core_t();
-  new (&b) kq_core_t(fake.api());
+  end_both();
   ::unlink(dir.native("model/house.sdb").c_str());
   ::unlink(archive_path().c_str());
   fake.archives.clear();

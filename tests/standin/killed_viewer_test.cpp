@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "db/sqlite_fixture.h"
+#include "demo_project.h"
 #include "standin_process.h"
 #include "zip_container.h"
 
@@ -18,22 +19,6 @@ namespace kqtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The demo project (its lists and its prepared status database) beside a copy of the model.
-void put_demo_project(const TempDir& dir) {
-  const std::string demo = std::string(KQ_SOURCE_DIR) + "/samples/demo/";
-  const std::string database = kStage + "/demo/project/demo_house.sdb";
-  ASSERT_TRUE(fs::is_regular_file(database)) << database << " is made by the target kq_demo";
-  fs::copy_file(demo + "demo_house.ifc", dir.native("demo_house.ifc"));
-  standin::zip_container zip;
-  const std::string archive = dir.native("demo_house.kqf");
-  for (const std::string entry : {"groups.grp", "templates.sts"}) {
-    std::ifstream in(demo + entry, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    ASSERT_TRUE(zip.write(archive, entry, bytes.data(), static_cast<int64_t>(bytes.size())));
-  }
-  ASSERT_TRUE(zip.add_file(archive, database));
-}
 
 // The viewer deletes the group "Walls" in the groups window and is killed before any save.
 // The next session takes the archive's groups: the walls' rows are live again, their statuses

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 
+#include "demo_project.h"
 #include "standin_process.h"
 #include "support/ifc_samples.h"
 #include "zip_container.h"
@@ -286,19 +287,11 @@ TEST_F(ModelScenarioTest, PrintsArchivesFilesAndFolders) {
 // status database, let the plug-in write the statuses into the model, add a selection to a group
 // through the context menu, and close the main window, which writes the archive back.
 TEST(ProjectFlowTest, SelectionAddedThroughTheContextMenuIsSavedWithTheProject) {
-  const std::string demo = std::string(KQ_SOURCE_DIR) + "/samples/demo/";
-  const std::string database = kStage + "/demo/project/demo_house.sdb";
-  ASSERT_TRUE(fs::is_regular_file(database)) << database << " is made by the target kq_demo";
   TempDir dir;
-  fs::copy_file(demo + "demo_house.ifc", dir.native("demo_house.ifc"));
+  put_demo_project(dir);
+  if (HasFatalFailure()) return;
   standin::zip_container zip;
   const std::string archive = dir.native("demo_house.kqf");
-  for (const std::string entry : {"groups.grp", "templates.sts"}) {
-    std::ifstream in(demo + entry, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    ASSERT_TRUE(zip.write(archive, entry, bytes.data(), static_cast<int64_t>(bytes.size())));
-  }
-  ASSERT_TRUE(zip.add_file(archive, database));
 
   const standin_run run = run_standin(dir, {"--trace", "--today", "2026.12.12"},
                                       "answer yes\n"

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "db/sqlite_fixture.h"
+#include "demo_project.h"
 #include "standin_process.h"
+#include "support/child_process.h"
 #include "zip_container.h"
 
 namespace kqtest {
@@ -22,30 +24,10 @@ constexpr char kDoor[] = "0D00r0Entrance00000001";
 
 class TwoViewersRowsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string demo = std::string(KQ_SOURCE_DIR) + "/samples/demo/";
-    const std::string database = kStage + "/demo/project/demo_house.sdb";
-    ASSERT_TRUE(fs::is_regular_file(database)) << database << " is made by the target kq_demo";
-    fs::copy_file(demo + "demo_house.ifc", dir.native("demo_house.ifc"));
-    const std::string archive = dir.native("demo_house.kqf");
-    for (const std::string entry : {"groups.grp", "templates.sts"}) {
-      std::ifstream in(demo + entry, std::ios::binary);
-      const std::string bytes(std::istreambuf_iterator<char>(in), {});
-      ASSERT_TRUE(zip.write(archive, entry, bytes.data(), static_cast<int64_t>(bytes.size())));
-    }
-    ASSERT_TRUE(zip.add_file(archive, database));
-  }
+  void SetUp() override { put_demo_project(dir); }
 
-  bool wait_for(const std::string& name) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!dir.exists(name) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return dir.exists(name);
-  }
-  static int finish(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  bool wait_for(const std::string& name) const { return wait_for_file(dir, name); }
+  static int finish(pid_t pid) { return wait_exit_code(pid); }
   // The door's rows in group "Openings" of a database file, "deleted" per row.
   static std::vector<std::string> door_rows(const std::string& path) {
     return RawDb(path).rows(std::string("SELECT deleted FROM statuses WHERE grp = 2 AND guid = '") +
