@@ -1008,20 +1008,21 @@ int32_t Tdm_sm::status_count_of(int32_t tpl, const std::vector<template_t>& temp
   return 20;
 }
 
-bool Tdm_sm::read_current_statuses(
-    const std::vector<template_t>& templates,
-    const std::function<void(const ustring& guid, current_status_t status)>& found) {
+bool Tdm_sm::read_statuses_where(
+    const ustring& where, bool with_id, const std::vector<template_t>& templates,
+    const std::function<void(const ustring& guid, int64_t id, current_status_t status)>& found) {
   // Only the columns the rule reads: converting the other sixty status texts of each row would
-  // cost more than the statement itself. A GUID stored as anything but text equals no element's
-  // GUID, as in the per-element statement.
-  ustring sql = u"SELECT guid, tpl";
+  // cost more than the statement itself.
+  ustring sql = with_id ? u"SELECT guid, tpl, id" : u"SELECT guid, tpl";
   for (int k = 1; k <= 20; ++k) sql += u", " + date_column(k);
-  sql += u" FROM statuses WHERE deleted >= 0 AND typeof(guid) = 'text' ORDER BY id;";
+  sql += u" FROM statuses " + where;
   if (!open_read(sql, false)) return false;
   db::TField* const guid = fdq_sts->Fields(0);
   db::TField* const tpl = fdq_sts->Fields(1);
+  db::TField* const id = with_id ? fdq_sts->Fields(2) : nullptr;
+  const int first_date = with_id ? 3 : 2;
   db::TField* dates[20];
-  for (int k = 1; k <= 20; ++k) dates[k - 1] = fdq_sts->Fields(k + 1);
+  for (int k = 1; k <= 20; ++k) dates[k - 1] = fdq_sts->Fields(first_date + k - 1);
   const ustring today = today_text();
   int32_t last_tpl = 0;
   int32_t count = status_count_of(0, templates);
@@ -1032,35 +1033,31 @@ bool Tdm_sm::read_current_statuses(
       count = status_count_of(t, templates);
     }
     const int32_t status = latest_field_status(dates, count, today);
-    if (status != 0) found(guid->AsString(), current_status_t{t, status});
+    if (status != 0)
+      found(guid->AsString(), id ? id->AsLargeInt() : 0, current_status_t{t, status});
   }
   fdq_sts->Close();
   return true;
 }
 
+bool Tdm_sm::read_current_statuses(
+    const std::vector<template_t>& templates,
+    const std::function<void(const ustring& guid, current_status_t status)>& found) {
+  // A GUID stored as anything but text equals no element's GUID, as in the per-element
+  // statement.
+  return read_statuses_where(
+      u"WHERE deleted >= 0 AND typeof(guid) = 'text' ORDER BY id;", false, templates,
+      [&](const ustring& guid, int64_t, current_status_t status) { found(guid, status); });
+}
+
 bool Tdm_sm::read_other_groups_statuses(
     int32_t grp, const std::vector<template_t>& templates,
     const std::function<void(const ustring& guid, int64_t id, current_status_t status)>& found) {
-  ustring sql = u"SELECT id, guid, tpl";
-  for (int k = 1; k <= 20; ++k) sql += u", " + date_column(k);
   // In no order (the caller orders by id): so the index of groups finds the other groups' rows
   // without a walk over this group's.
-  sql += u" FROM statuses WHERE deleted >= 0 AND (grp < " + num(grp) + u" OR grp > " + num(grp) +
-         u") AND typeof(guid) = 'text';";
-  if (!open_read(sql, false)) return false;
-  db::TField* const id = fdq_sts->Fields(0);
-  db::TField* const guid = fdq_sts->Fields(1);
-  db::TField* const tpl = fdq_sts->Fields(2);
-  db::TField* dates[20];
-  for (int k = 1; k <= 20; ++k) dates[k - 1] = fdq_sts->Fields(k + 2);
-  const ustring today = today_text();
-  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) {
-    const int32_t t = tpl->AsInteger();
-    const int32_t status = latest_field_status(dates, status_count_of(t, templates), today);
-    if (status != 0) found(guid->AsString(), id->AsLargeInt(), current_status_t{t, status});
-  }
-  fdq_sts->Close();
-  return true;
+  return read_statuses_where(u"WHERE deleted >= 0 AND (grp < " + num(grp) + u" OR grp > " +
+                                 num(grp) + u") AND typeof(guid) = 'text';",
+                             true, templates, found);
 }
 
 int32_t Tdm_sm::current_status(db::TFDQuery& dataset, int32_t status_count) {

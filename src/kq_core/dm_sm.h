@@ -308,6 +308,12 @@ class Tdm_sm : public classes::TDataModule {
   // fails. With `fails_action`, a failure inside an action fails the action, as a failed write
   // does.
   bool open_read(const ustring& sql, bool fails_action);
+  // The current status of each row of statuses that `where` (the statement's tail after FROM
+  // statuses) selects, told as read_other_groups_statuses tells it; the id told is 0 unless
+  // `with_id`. False (after the box) when the statement failed.
+  bool read_statuses_where(
+      const ustring& where, bool with_id, const std::vector<template_t>& templates,
+      const std::function<void(const ustring& guid, int64_t id, current_status_t status)>& found);
   void refresh_grid();
   void end_action(bool commit_wanted, bool& ok);
   // The box shown through the host, with the timer held back meanwhile.
