@@ -71,9 +71,6 @@ struct window_system {
     const std::u16string* name = nullptr;
   };
   std::array<class_name_hint, 16> class_name_hints{};
-  // The window found last: a control's setup asks for its own window several times in a row.
-  uintptr_t last_found_id = 0;
-  window_rec* last_found = nullptr;
   std::set<uintptr_t> top_levels;  // ids of the live top-level windows
   message_box_handler box_handler;
   int box_depth = 0;

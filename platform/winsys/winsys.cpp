@@ -18,14 +18,7 @@ window_system& sys() {
 
 window_rec* find(HWND handle) {
   if (handle == nullptr) return nullptr;
-  window_system& s = sys();
-  const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
-  if (id == s.last_found_id) return s.last_found;
-  window_rec* rec = s.windows.find(id);
-  if (rec == nullptr) return nullptr;
-  s.last_found_id = id;
-  s.last_found = rec;
-  return rec;
+  return sys().windows.find(reinterpret_cast<uintptr_t>(handle));
 }
 
 window_rec* window_table::find(uintptr_t id) {
@@ -140,10 +133,6 @@ void DestroyWindow(HWND window) {
     if (at != ids.end() && *at == id) ids.erase(at);
   } else {
     sys().top_levels.erase(id);
-  }
-  if (sys().last_found_id == id) {
-    sys().last_found_id = 0;
-    sys().last_found = nullptr;
   }
   sys().windows.erase(id);
 }

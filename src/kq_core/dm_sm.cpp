@@ -62,14 +62,6 @@ ustring stored_guid(const ustring& guid) {
   return platform::from_utf8(platform::to_utf8(guid));
 }
 
-// "st01_date" .. "st20_date".
-ustring date_column(int k) {
-  ustring name = u"st";
-  name.push_back(static_cast<char16_t>(u'0' + k / 10));
-  name.push_back(static_cast<char16_t>(u'0' + k % 10));
-  return name + u"_date";
-}
-
 void append_digits(ustring& out, int value, int width) {
   ustring digits = num(value);
   if (static_cast<int>(digits.size()) < width)
@@ -112,6 +104,13 @@ ustring detach_stale_sql(int32_t grp, const std::vector<int32_t>& template_ids) 
 }
 
 }  // namespace
+
+ustring Tdm_sm::date_column(int k) {
+  ustring name = u"st";
+  name.push_back(static_cast<char16_t>(u'0' + k / 10));
+  name.push_back(static_cast<char16_t>(u'0' + k % 10));
+  return name + u"_date";
+}
 
 ustring Tdm_sm::today_text() {
   const platform::date_t d = platform::today();

@@ -263,6 +263,8 @@ class Tdm_sm : public classes::TDataModule {
   }
   // Today as "yyyy.MM.dd".
   static ustring today_text();
+  // "st01_date" .. "st20_date".
+  static ustring date_column(int k);
   // The template's status count, at most 20; 20 for a template the list lacks.
   static int32_t status_count_of(int32_t tpl, const std::vector<template_t>& templates);
 

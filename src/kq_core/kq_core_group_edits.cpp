@@ -71,18 +71,6 @@ class edit_log {
   uint8_t flag_;
 };
 
-// The positions of the list's elements in GUID order (equal GUIDs in list order): the memory
-// work of an edit goes in that order, which leaves the same memory as list order does, while
-// each search of a map starts where the previous one ended.
-std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
-  std::vector<size_t> order(elements.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  const auto by_guid = [&](size_t a, size_t b) { return elements[a].guid < elements[b].guid; };
-  if (!std::is_sorted(order.begin(), order.end(), by_guid))
-    std::stable_sort(order.begin(), order.end(), by_guid);
-  return order;
-}
-
 }  // namespace
 
 // Each element as release_element does it, with every search of a map starting where the
@@ -98,7 +86,7 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
   auto zero_hint = zero.end();
   bool any = false;
   // The memory element by element; the rows in one statement.
-  for (const size_t k : guid_order(elements)) {
+  for (const size_t k : kq::guid_order(elements)) {
     const element_t& element = elements[k];
     change_t& change = log.add(element.guid);
     if (const auto it = held.find(element.guid); it != group.elements.end())
@@ -149,7 +137,7 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
   // list order.
   enum : char { kept, new_member, new_member_in_model };
   std::vector<char> outcome(elements.size(), kept);
-  for (const size_t k : guid_order(elements)) {
+  for (const size_t k : kq::guid_order(elements)) {
     const element_t& element = elements[k];
     change_t& change = log.add(element.guid);
     const size_t before = group.elements.size();

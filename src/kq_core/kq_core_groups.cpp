@@ -318,10 +318,7 @@ bool kq_core_t::add_selection(int32_t position) {
   }
   // The new members' memberships, each on its own, in GUID order (the GUIDs differ): each search
   // of a map starts where the previous one ended.
-  std::vector<size_t> order(rows.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return rows[a].guid < rows[b].guid; });
+  const std::vector<size_t> order = kq::guid_order(rows);
   std::vector<bool> in_model(rows.size());
   added.reserve(rows.size());
   std::map<ustring, element_t>& zero = groups[0].elements;

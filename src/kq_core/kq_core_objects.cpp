@@ -204,10 +204,7 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
   // dates_at[c]: the status number whose date column c is, 0 for another column.
   std::vector<int> dates_at(static_cast<size_t>(std::max(query.FieldCount(), 0)), 0);
   for (int k = 1; k <= 20; ++k) {
-    ustring name = u"st";
-    name.push_back(static_cast<char16_t>(u'0' + k / 10));
-    name.push_back(static_cast<char16_t>(u'0' + k % 10));
-    const int c = query.FieldByName(name + u"_date").Index();
+    const int c = query.FieldByName(Tdm_sm::date_column(k)).Index();
     if (c >= 0) dates_at[static_cast<size_t>(c)] = k;
   }
   if (guid_col < 0 || id_col < 0 || tpl_col < 0) {

@@ -4,8 +4,12 @@
 // after the one found must stay in the map until the next search (erasing the found one is fine).
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
+
+#include "kq_core/records.h"
 
 namespace kq {
 
@@ -30,5 +34,17 @@ class map_cursor {
   Map& map_;
   decltype(std::declval<Map&>().end()) next_;
 };
+
+// The positions of the list's elements in GUID order (equal GUIDs in list order): the memory
+// work of an edit goes in that order, which leaves the same memory as list order does, while
+// each search of a map starts where the previous one ended.
+inline std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
+  std::vector<size_t> order(elements.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  const auto by_guid = [&](size_t a, size_t b) { return elements[a].guid < elements[b].guid; };
+  if (!std::is_sorted(order.begin(), order.end(), by_guid))
+    std::stable_sort(order.begin(), order.end(), by_guid);
+  return order;
+}
 
 }  // namespace kq
