@@ -815,13 +815,7 @@ int bind_cell(sqlite3_stmt* s, int index, const row_store::cell_view& cell, std:
     case TValueKind::vkReal:
       return sqlite3_bind_double(s, index, cell.real);
     case TValueKind::vkText:
-      bytes.clear();
-      for (const char16_t c : cell.text) {
-        if (c >= 0x80) return detail::bind_text(s, index, cell.text);
-        bytes.push_back(static_cast<char>(c));
-      }
-      return sqlite3_bind_text(s, index, bytes.data(), static_cast<int>(bytes.size()),
-                               SQLITE_TRANSIENT);
+      return detail::bind_text(s, index, cell.text, &bytes);
   }
   return SQLITE_MISUSE;
 }
@@ -937,13 +931,10 @@ result TFDQuery::PostFieldValue(int index, const std::vector<int>& recnos, const
   set_position(static_cast<size_t>(recnos[failed_at] - 1));
   notify_dataset_changed();
   scrolled();
-  edit_ = store_.row_values(view_[pos_]);
+  Edit();
   edit_[static_cast<size_t>(index)] = v;
-  edit_changed_.assign(n, false);
   edit_changed_[static_cast<size_t>(index)] = true;
   modified_ = true;
-  state_ = TDataSetState::dsEdit;
-  notify_state_changed();
   TDataAction action = TDataAction::daFail;
   if (OnPostError) OnPostError(this, outcome, action);
   return outcome;

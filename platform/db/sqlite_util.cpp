@@ -59,13 +59,15 @@ int bind_value(sqlite3_stmt* s, int index, const TValue& v) {
   return SQLITE_MISUSE;
 }
 
-int bind_text(sqlite3_stmt* s, int index, platform::ustring_view value) {
+int bind_text(sqlite3_stmt* s, int index, platform::ustring_view value, std::string* buffer) {
   // An ASCII text goes as its bytes, which the library compares with stored texts without
   // converting them; any other text as UTF-16.
   bool ascii = true;
   for (const char16_t c : value) ascii = ascii && c < 0x80;
   if (ascii) {
-    std::string bytes(value.begin(), value.end());
+    std::string own;
+    std::string& bytes = buffer != nullptr ? *buffer : own;
+    bytes.assign(value.begin(), value.end());
     return sqlite3_bind_text(s, index, bytes.data(), static_cast<int>(bytes.size()),
                              SQLITE_TRANSIENT);
   }

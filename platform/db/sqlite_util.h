@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
 
 #include "db/result.h"
 #include "db/value.h"
@@ -31,8 +32,10 @@ result prepare(sqlite3* db, platform::ustring_view sql, statement_ptr& out, size
 
 // Binds one value (1-based parameter index).
 int bind_value(sqlite3_stmt* s, int index, const TValue& v);
-// Binds a text (1-based parameter index); SQLite takes a copy.
-int bind_text(sqlite3_stmt* s, int index, platform::ustring_view text);
+// Binds a text (1-based parameter index); SQLite takes a copy. An ASCII text is converted in
+// `buffer` when one is given, so a caller binding many texts reuses one block.
+int bind_text(sqlite3_stmt* s, int index, platform::ustring_view text,
+              std::string* buffer = nullptr);
 
 // A name between double quotes with every double quote inside doubled.
 platform::ustring quote_identifier(platform::ustring_view name);
