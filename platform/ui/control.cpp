@@ -50,10 +50,18 @@ winsys::HWND TControl::Handle() {
   return handle_;
 }
 
+bool TControl::MadeWithParent() {
+  if (parent_ == nullptr) return false;
+  const winsys::HWND parent = parent_->Handle();
+  // A parent that makes its children's windows when they are wanted makes them all now, in
+  // their order.
+  if (handle_ == nullptr && parent_->children_deferred_) winsys::MakeChildWindows(parent);
+  return handle_ != nullptr;
+}
+
 void TControl::CreateHandle() {
-  if (handle_ != nullptr) return;
-  winsys::HWND parent = parent_ != nullptr ? parent_->Handle() : nullptr;
-  if (handle_ != nullptr) return;  // the parent's creation made this one too
+  if (handle_ != nullptr || MadeWithParent()) return;
+  winsys::HWND parent = parent_ != nullptr ? parent_->RawHandle() : nullptr;
   handle_ = winsys::CreateWindowW(ClassName(), Name(), parent,
                                   [this](winsys::UINT m, winsys::WPARAM w, winsys::LPARAM l) {
                                     dispatch_scope scope;
@@ -61,7 +69,7 @@ void TControl::CreateHandle() {
                                   });
   winsys::SetWindowBounds(handle_, left_, top_, width_, height_);
   winsys::EnableWindow(handle_, enabled_);
-  winsys::SetWindowTextW(handle_, caption_);
+  winsys::SetWindowTextW(handle_, Text());
   winsys::ShowWindow(handle_, visible_);
 }
 
@@ -109,7 +117,8 @@ void TControl::SetParent(TWinControl* parent) {
     // A parent's list starts with room for a few children rather than growing one by one.
     if (parent_->controls_.empty()) parent_->controls_.reserve(8);
     parent_->controls_.push_back(this);
-    if (parent_->HandleAllocated()) CreateHandle();
+    // A parent that defers its children's windows makes this one with the others.
+    if (parent_->HandleAllocated() && !parent_->children_deferred_) CreateHandle();
     if (align_ != TAlign::alNone) parent_->Realign();
     parent_->child_changed();
   }
@@ -508,10 +517,22 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::CreateHandle() {
+  if (RawHandle() != nullptr || MadeWithParent()) return;
   TControl::CreateHandle();
   if (Parent() == nullptr && parent_window_ != nullptr)
     winsys::SetWindowOwner(RawHandle(), parent_window_);
-  for (TControl* c : controls_) c->CreateHandle();
+  if (DefersChildWindows()) {
+    children_deferred_ = true;
+    winsys::DeferChildWindows(RawHandle());
+    return;
+  }
+  MakeChildHandles();
+}
+
+void TWinControl::MakeChildHandles() {
+  children_deferred_ = false;
+  const children_snapshot children(controls_);
+  for (TControl* c : children) c->CreateHandle();
 }
 
 void TWinControl::SetParentWindow(winsys::HWND window) {
@@ -729,6 +750,9 @@ winsys::LRESULT TWinControl::WndProc(winsys::UINT message, winsys::WPARAM wparam
       KeyUp(key, current_shift_state());
       return 0;
     }
+    case WM_KQ_MAKE_CHILDREN:
+      MakeChildHandles();
+      return 0;
     default:
       return TControl::WndProc(message, wparam, lparam);
   }

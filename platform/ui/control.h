@@ -3,11 +3,13 @@
 // other controls and can take the keyboard focus).
 //
 // Every control has a window: its handle carries its name, class, caption, bounds, visibility and
-// enabled state, so the window system can find it by path, inspect it and send it input. A
-// control whose Parent is null is a top-level window; its ParentWindow becomes the window's
-// owner. Input arrives as window messages and takes the user's path: a mouse button-down runs
-// MouseDown, which fires OnMouseDown; a button-up over the control after a left button-down is a
-// click; keys go to the focused control. Code that calls the same methods gets the same events.
+// enabled state, so the window system can find it by path, inspect it and send it input (a
+// frame's controls get theirs when first wanted: a path or listing reaching them, or one of
+// them needing its own). A control whose Parent is null is a top-level window; its
+// ParentWindow becomes the window's owner. Input arrives as window messages and takes the
+// user's path: a mouse button-down runs MouseDown, which fires OnMouseDown; a button-up over the
+// control after a left button-down is a click; keys go to the focused control. Code that calls
+// the same methods gets the same events.
 //
 // Geometry: there is no non-client area: the client area is the whole control, 0, 0 at its top
 // left. Setting a size fires the control's resize (OnResize) when the size changed, and lays out
@@ -212,6 +214,9 @@ class TControl : public TComponent, public action_client {
   winsys::HWND RawHandle() const { return handle_; }
   virtual void CreateHandle();
   void DestroyHandle();
+  // Makes the parent's window and, when the parent made this one with its other children (the
+  // parent's own creation, or its deferred children made now), answers true.
+  bool MadeWithParent();
 
  private:
   friend class TWinControl;
@@ -287,6 +292,10 @@ class TWinControl : public TControl {
   std::u16string_view ClassName() const override { return u"TWinControl"; }
   void BoundsChanged() override;
   void CreateHandle() override;
+  // Whether the control's window leaves its children's windows to be made when they are first
+  // wanted (winsys::DeferChildWindows): when a child needs its window, or the window system is
+  // asked for them (a path, a listing). Until then the children keep their state on their own.
+  virtual bool DefersChildWindows() const { return false; }
   // Called by Realign before it lays the aligned children out (a scroll box sets its bars for
   // them first).
   virtual void AlignStarting() {}
@@ -302,9 +311,12 @@ class TWinControl : public TControl {
  private:
   friend class TControl;
   friend void release_control(TControl* control);
+  // Makes the windows of the children that have none yet, in their order.
+  void MakeChildHandles();
   std::vector<TControl*> controls_;
   winsys::HWND parent_window_ = nullptr;
   bool realigning_ = false;
+  bool children_deferred_ = false;  // the window leaves the children's windows for later
   int align_disabled_ = 0;
   bool children_changed_ = false;  // a child changed while the layout ran or was held
   void child_changed();

@@ -96,6 +96,9 @@ class TFrame : public TWinControl {
  protected:
   std::u16string_view ClassName() const override { return u"TFrame"; }
   void Paint(TCanvas& canvas) override;
+  // A window may hold thousands of frames, most of them never reached: a frame's controls get
+  // their windows when first wanted.
+  bool DefersChildWindows() const override { return true; }
 };
 
 }  // namespace ui

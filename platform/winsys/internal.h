@@ -28,6 +28,7 @@ struct window_rec {
   // new child is appended, a leaf window holds no block.
   std::vector<uintptr_t> children;
   bool paint_pending = false;     // marked for painting (it is then in paint_pending)
+  bool children_deferred = false;  // its children's windows are made when first wanted
 };
 
 // The live windows by id. Ids are handed out one after another, so a window's record sits at a

@@ -112,8 +112,11 @@ HWND CreateWindowW(std::u16string_view class_name, std::u16string_view name, HWN
 }
 
 void DestroyWindow(HWND window) {
-  if (find(window) == nullptr) return;
-  for (HWND child : ChildWindows(window)) DestroyWindow(child);
+  const window_rec* rec = find(window);
+  if (rec == nullptr) return;
+  // Only the children made so far: deferred ones are not made to be destroyed.
+  const std::vector<uintptr_t> children = rec->children;
+  for (uintptr_t child : children) DestroyWindow(reinterpret_cast<HWND>(child));
   SendMessageW(window, WM_DESTROY, 0, 0);
   if (find(window) == nullptr) return;  // destroyed by its own WM_DESTROY
   if (sys().focus == window) {
@@ -247,7 +250,19 @@ std::vector<HWND> TopLevelWindows() {
   return out;
 }
 
+void DeferChildWindows(HWND window) {
+  if (window_rec* rec = find(window)) rec->children_deferred = true;
+}
+
+void MakeChildWindows(HWND window) {
+  window_rec* rec = find(window);
+  if (rec == nullptr || !rec->children_deferred) return;
+  rec->children_deferred = false;
+  SendMessageW(window, WM_KQ_MAKE_CHILDREN, 0, 0);
+}
+
 std::vector<HWND> ChildWindows(HWND parent) {
+  MakeChildWindows(parent);
   std::vector<HWND> out;
   window_rec* rec = find(parent);
   if (rec == nullptr) return out;

@@ -118,6 +118,9 @@ inline constexpr UINT WM_KQ_WRITE_PNG = WM_APP + 5;
 // wParam, lParam: 0.
 inline constexpr UINT WM_KQ_MOUSE_ENTER = WM_APP + 6;
 inline constexpr UINT WM_KQ_MOUSE_LEAVE = WM_APP + 7;
+// The window's children are wanted (see DeferChildWindows): make their windows now. wParam,
+// lParam: 0. Sent once.
+inline constexpr UINT WM_KQ_MAKE_CHILDREN = WM_APP + 8;
 
 // A point in a message parameter: x in the low 16 bits, y in the next 16, both signed.
 inline constexpr LPARAM make_point(int x, int y) {
@@ -187,6 +190,14 @@ KQ_WINSYS_API HWND CreateWindowW(std::u16string_view class_name, std::u16string_
                                  HWND parent, window_proc proc);
 // Sends WM_DESTROY, destroys the window's children first, then kills its handle.
 KQ_WINSYS_API void DestroyWindow(HWND window);
+// Marks the window as making its children's windows only when they are first wanted: the first
+// ChildWindows of it (and so a look-up by path or a listing that passes through it), or a
+// MakeChildWindows, sends it WM_KQ_MAKE_CHILDREN first. A window with thousands of panels, each
+// with its own buttons, then makes the windows of the few panels anyone reaches.
+KQ_WINSYS_API void DeferChildWindows(HWND window);
+// Sends WM_KQ_MAKE_CHILDREN to a window marked by DeferChildWindows and clears the mark; nothing
+// for any other window.
+KQ_WINSYS_API void MakeChildWindows(HWND window);
 KQ_WINSYS_API bool IsWindow(HWND window);
 
 // Calls the window's procedure at once and returns its result; 0 for a dead handle.
@@ -253,7 +264,7 @@ KQ_WINSYS_API bool IsPaintPending(HWND window);
 
 // Live top-level windows, in creation order.
 KQ_WINSYS_API std::vector<HWND> TopLevelWindows();
-// Live direct children of a window, in creation order.
+// Live direct children of a window, in creation order (made first when deferred).
 KQ_WINSYS_API std::vector<HWND> ChildWindows(HWND parent);
 // The first live descendant with the given name, searched depth-first; null when none.
 KQ_WINSYS_API HWND FindChildWindow(HWND parent, std::u16string_view name);

@@ -45,6 +45,39 @@ TEST(WinsysTest, ChildrenDieWithTheirParentAndOwnedWindowsStayTopLevel) {
   DestroyWindow(main);
 }
 
+TEST(WinsysTest, DeferredChildrenAreAskedForOnceWhenFirstWantedAndNotToBeDestroyed) {
+  int asked = 0;
+  HWND form = CreateWindowW(u"Form", u"form", nullptr, nullptr);
+  HWND frame = nullptr;
+  HWND edit = nullptr;
+  frame = CreateWindowW(u"Frame", u"frame", form, [&](UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == WM_KQ_MAKE_CHILDREN) {
+      ++asked;
+      edit = CreateWindowW(u"Edit", u"e_name", frame, nullptr);
+    }
+    return 0;
+  });
+  DeferChildWindows(frame);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(FindWindowByPath(u"form/frame/e_name"), edit);
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(edit, nullptr);
+  EXPECT_EQ(ChildWindows(frame), std::vector<HWND>{edit});
+  MakeChildWindows(frame);
+  EXPECT_EQ(asked, 1);
+
+  // Destroying a window whose children were never wanted does not make them.
+  HWND other = CreateWindowW(u"Frame", u"other", form, [&](UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == WM_KQ_MAKE_CHILDREN) ++asked;
+    return 0;
+  });
+  DeferChildWindows(other);
+  DestroyWindow(form);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_FALSE(IsWindow(other));
+}
+
 TEST(WinsysTest, MessageBoxGoesToTheInstalledHandler) {
   std::u16string caption;
   SetMessageBoxHandler([&](HWND, std::u16string_view, std::u16string_view c, UINT) {
