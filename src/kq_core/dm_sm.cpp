@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string_view>
 
+#include "codec/utf8.h"
 #include "kq_core/helpers.h"
 #include "kq_core/report.h"
 #include "rtl/process.h"
@@ -462,22 +465,158 @@ bool Tdm_sm::delete_group_rows(int32_t grp) {
 }
 
 bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>& elements) {
-  // Per element the latest deleted row, unless the element has a live row in the group. The
-  // GUIDs of the live rows are read once (a test per deleted row would read all of the group's
-  // live rows again for each: the index on grp and deleted does not hold the GUID).
-  // The text is put together in place: the list alone runs to megabytes.
+  if (in_action() && action_failed) return false;
   const ustring g = num(grp);
-  ustring sql = u"UPDATE statuses SET " + ustring(kReviveRow) +
-                u" WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = " + g +
-                u" AND d.deleted < 0 AND d.guid IN (";
-  const ustring tail = u") AND d.guid NOT IN (SELECT l.guid FROM statuses l WHERE l.grp = " + g +
-                       u" AND l.deleted >= 0 AND l.guid IS NOT NULL) GROUP BY d.guid);";
-  size_t size = sql.size() + tail.size();
-  for (const auto& entry : elements) size += entry.first.size() + 4;
-  sql.reserve(size + 8);
-  append_guid_list(sql, elements, [](const auto& entry) { return ustring_view(entry.first); });
-  sql += tail;
-  return run_write(sql, true);
+  const auto listed = [&] {
+    // Per element the latest deleted row, unless the element has a live row in the group. The
+    // GUIDs of the live rows are read once (a test per deleted row would read all of the
+    // group's live rows again for each: the index on grp and deleted does not hold the GUID).
+    // The text is put together in place: the list alone runs to megabytes.
+    ustring sql = u"UPDATE statuses SET " + ustring(kReviveRow) +
+                  u" WHERE id IN (SELECT max(d.id) FROM statuses d WHERE d.grp = " + g +
+                  u" AND d.deleted < 0 AND d.guid IN (";
+    const ustring tail = u") AND d.guid NOT IN (SELECT l.guid FROM statuses l WHERE l.grp = " + g +
+                         u" AND l.deleted >= 0 AND l.guid IS NOT NULL) GROUP BY d.guid);";
+    size_t size = sql.size() + tail.size();
+    for (const auto& entry : elements) size += entry.first.size() + 4;
+    sql.reserve(size + 8);
+    append_guid_list(sql, elements, [](const auto& entry) { return ustring_view(entry.first); });
+    sql += tail;
+    return sql;
+  };
+  const ustring by_id = revival_by_id(grp, elements);
+  if (by_id.empty()) return run_write(listed(), true);
+  if (try_write(by_id)) {
+    refresh_grid();
+    return true;
+  }
+  // Refused: the statement with the list meets the refusal as it always did and reports it.
+  const ustring sql = listed();
+  sqlite3* handle = fdc_sm->Handle();
+  if (handle != nullptr && sqlite3_get_autocommit(handle) == 0) return run_write(sql, true);
+  report_sql_error(sql, last_refusal_message_);
+  action_failed = true;  // the read runs inside an action only
+  return false;
+}
+
+ustring Tdm_sm::revival_by_id(int32_t grp, const std::map<ustring, element_t>& elements) {
+  // Only inside an action's transaction: the rows read must be the rows the statement then
+  // changes.
+  sqlite3* db = fdc_sm->Handle();
+  if (!in_action() || db == nullptr || sqlite3_get_autocommit(db) != 0) return {};
+  // A GUID reaches a statement as UTF-8, and SQLite compares texts byte for byte in a UTF-8
+  // database; the elements and the stored GUIDs are matched the same way below.
+  sqlite3_stmt* s = nullptr;
+  bool utf8 = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA encoding;", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    utf8 = text != nullptr && std::string_view(text) == "UTF-8";
+  }
+  sqlite3_finalize(s);
+  if (!utf8) return {};
+
+  struct row_t {
+    int64_t id;
+    size_t at;  // of its GUID in `bytes`
+    size_t size;
+    bool deleted;
+  };
+  std::vector<row_t> rows;
+  std::string bytes;
+  s = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db, "SELECT id, guid, deleted < 0, typeof(guid) = 'text' FROM statuses WHERE grp = ?1;", -1,
+      &s, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 1, grp);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    // A GUID stored as other than text is compared by SQLite's own rules: left to the list.
+    if (sqlite3_column_int(s, 3) == 0) rc = SQLITE_MISMATCH;
+    const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 1));
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(s, 1));
+    rows.push_back({sqlite3_column_int64(s, 0), bytes.size(), size, sqlite3_column_int(s, 2) != 0});
+    if (size > 0) bytes.append(text, size);
+  }
+  sqlite3_finalize(s);
+  if (rc != SQLITE_DONE) return {};
+
+  // Per GUID of the group: whether it has a live row, its deleted rows and the latest of them,
+  // and whether an element has it.
+  struct guid_t {
+    std::string_view bytes;
+    bool live = false;
+    bool listed = false;
+    bool deleted = false;
+    int64_t latest = 0;
+  };
+  std::vector<guid_t> guids;
+  guids.reserve(rows.size());
+  // An open-addressing table of the GUIDs (index + 1, 0 when free) with their hashes: one look-up
+  // per element, most of them finding their GUID at the first slot.
+  size_t capacity = 16;
+  while (capacity < 2 * rows.size()) capacity *= 2;
+  std::vector<std::pair<size_t, uint32_t>> slots(capacity, {0, 0});
+  const std::hash<std::string_view> hash;
+  const auto slot_of = [&](std::string_view key, size_t h) -> std::pair<size_t, uint32_t>& {
+    for (size_t at = h & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+      auto& slot = slots[at];
+      if (slot.second == 0 || (slot.first == h && guids[slot.second - 1].bytes == key)) return slot;
+    }
+  };
+  size_t deleted_rows = 0;
+  for (const row_t& r : rows) {
+    const std::string_view key = std::string_view(bytes).substr(r.at, r.size);
+    const size_t h = hash(key);
+    auto& slot = slot_of(key, h);
+    if (slot.second == 0) {
+      guids.push_back({key});
+      slot = {h, static_cast<uint32_t>(guids.size())};
+    }
+    guid_t& entry = guids[slot.second - 1];
+    if (!r.deleted) {
+      entry.live = true;
+      continue;
+    }
+    ++deleted_rows;
+    entry.latest = entry.deleted ? std::max(entry.latest, r.id) : r.id;
+    entry.deleted = true;
+  }
+  std::string utf8_guid;
+  for (const auto& [guid, element] : elements) {
+    // A NUL ends the statement's text before the literal's end: left to the list's refusal.
+    if (guid.find(u'\0') != ustring::npos) return {};
+    utf8_guid.resize(codec::max_utf8_size(guid.size()));
+    utf8_guid.resize(
+        static_cast<size_t>(codec::encode_utf8(utf8_guid.data(), guid) - utf8_guid.data()));
+    const auto& slot = slot_of(utf8_guid, hash(utf8_guid));
+    if (slot.second != 0) guids[slot.second - 1].listed = true;
+  }
+  // The rows to revive, and the deleted rows that stay so; the shorter list goes into the
+  // statement.
+  std::vector<int64_t> revived;
+  for (const guid_t& entry : guids)
+    if (entry.listed && !entry.live && entry.deleted) revived.push_back(entry.latest);
+  std::sort(revived.begin(), revived.end());
+  ustring sql = u"UPDATE statuses SET " + ustring(kReviveRow) + u" WHERE grp = " + num(grp) +
+                u" AND deleted < 0";
+  if (revived.size() == deleted_rows) return sql + u";";
+  std::vector<int64_t> ids;
+  const bool kept = deleted_rows - revived.size() < revived.size();
+  if (kept) {
+    for (const row_t& r : rows)
+      if (r.deleted && !std::binary_search(revived.begin(), revived.end(), r.id))
+        ids.push_back(r.id);
+    std::sort(ids.begin(), ids.end());
+  } else {
+    ids = std::move(revived);
+  }
+  sql += kept ? u" AND id NOT IN (" : u" AND id IN (";
+  for (size_t k = 0; k < ids.size(); ++k) {
+    if (k > 0) sql += u", ";
+    sql += num(ids[k]);
+  }
+  return sql + u");";
 }
 
 bool Tdm_sm::mark_element_missing(int32_t grp, const ustring& guid) {

@@ -294,6 +294,11 @@ class Tdm_sm : public classes::TDataModule {
   batch_t add_rows_batch(int32_t grp, const std::vector<element_t>& elements,
                          const std::vector<bool>& in_model,
                          const std::vector<int32_t>* template_ids);
+  // The statement of restore_group_rows without the elements' GUIDs: it names the rows to
+  // revive by their ids (or, when it is all of them, the group's deleted rows), found from one
+  // read of the group's rows. Empty, with nothing changed, outside an action's transaction, or
+  // when the rows cannot be matched to the elements byte for byte.
+  ustring revival_by_id(int32_t grp, const std::map<ustring, element_t>& elements);
   // Runs a statement without a report; a refused one is kept in last_refusal_.
   bool try_write(const ustring& sql);
   // Whether a refused batch may be replayed statement by statement: outside an action, or
