@@ -9,8 +9,11 @@ TAction::TAction(TComponent* owner) : TComponent(owner) {}
 TAction::~TAction() {
   SetActionList(nullptr);
   // Clients unlink themselves through remove_client.
-  const std::vector<action_client*> clients = clients_;
-  clients_.clear();
+  std::vector<action_client*> clients;
+  if (first_client_ != nullptr) clients.push_back(first_client_);
+  clients.insert(clients.end(), more_clients_.begin(), more_clients_.end());
+  first_client_ = nullptr;
+  more_clients_.clear();
   for (action_client* c : clients) c->ActionFreed(this);
 }
 
@@ -66,26 +69,47 @@ bool TAction::Execute() {
 }
 
 void TAction::add_client(action_client* client) {
-  if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
-    clients_.push_back(client);
+  if (client == nullptr || client == first_client_ ||
+      std::find(more_clients_.begin(), more_clients_.end(), client) != more_clients_.end())
+    return;
+  if (first_client_ == nullptr && more_clients_.empty())
+    first_client_ = client;
+  else
+    more_clients_.push_back(client);
 }
 
 void TAction::remove_client(action_client* client) {
-  clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+  if (client == nullptr) return;
+  if (client == first_client_) {
+    // The next one in linking order takes the first place.
+    first_client_ = nullptr;
+    if (!more_clients_.empty()) {
+      first_client_ = more_clients_.front();
+      more_clients_.erase(more_clients_.begin());
+    }
+    return;
+  }
+  more_clients_.erase(std::remove(more_clients_.begin(), more_clients_.end(), client),
+                      more_clients_.end());
 }
 
 void TAction::changed(action_change what) {
   // A client may unlink itself while it takes the change over: the loop runs over a copy, kept
   // on the stack for the usual one or two clients.
   constexpr size_t kLocal = 4;
-  if (clients_.size() <= kLocal) {
+  const size_t n = (first_client_ != nullptr ? 1 : 0) + more_clients_.size();
+  if (n <= kLocal) {
     action_client* local[kLocal];
-    const size_t n = clients_.size();
-    std::copy(clients_.begin(), clients_.end(), local);
+    size_t k = 0;
+    if (first_client_ != nullptr) local[k++] = first_client_;
+    for (action_client* c : more_clients_) local[k++] = c;
     for (size_t i = 0; i < n; ++i) local[i]->ActionChanged(what);
     return;
   }
-  const std::vector<action_client*> clients = clients_;
+  std::vector<action_client*> clients;
+  clients.reserve(n);
+  if (first_client_ != nullptr) clients.push_back(first_client_);
+  clients.insert(clients.end(), more_clients_.begin(), more_clients_.end());
   for (action_client* c : clients) c->ActionChanged(what);
 }
 

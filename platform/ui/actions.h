@@ -78,7 +78,10 @@ class TAction : public TComponent {
   bool visible_ = true;
   bool checked_ = false;
   TActionList* list_ = nullptr;
-  std::vector<action_client*> clients_;
+  // The linked clients in linking order: nearly every action has one, kept here; the rest
+  // follow in more_clients_.
+  action_client* first_client_ = nullptr;
+  std::vector<action_client*> more_clients_;
 };
 
 class TImageList;

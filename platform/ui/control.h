@@ -123,6 +123,7 @@ class TControl : public TComponent, public action_client {
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
   bool AlignWithMargins = false;
+  bool ShowHint = false;
   TMargins Margins;
   // Which edges of its parent a control with no alignment keeps its distance to when the parent
   // is sized (the class library's Anchors); left and top by default. Both of an axis stretch it.
@@ -131,7 +132,6 @@ class TControl : public TComponent, public action_client {
   TColor Color = clBtnFace;
   TFont Font;
   std::u16string Hint;
-  bool ShowHint = false;
   intptr_t Tag = 0;
   TPopupMenu* PopupMenu = nullptr;
 
@@ -227,10 +227,10 @@ class TControl : public TComponent, public action_client {
   bool enabled_ = true;
   bool clicked_ = false;
   bool paint_asked_ = false;  // a paint was asked for and has not run yet
+  TAlign align_ = TAlign::alNone;
   std::u16string caption_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int bar_width_ = 0, bar_height_ = 0;
-  TAlign align_ = TAlign::alNone;
   TAction* action_ = nullptr;
   // Made at the first paint or use: most controls of a window with thousands of frames are
   // never painted.

@@ -81,6 +81,7 @@ std::vector<int32_t> tm_editor_t::row_colors() const {
 void tm_editor_t::fill_cells() const {
   if (cells_filled_) return;
   cells_filled_ = true;
+  // Row 0, the header, stays empty.
   // Every status edit selects a row again, so the template still has the statuses it had then.
   const template_t* t = tmpl();
   const int32_t n = t == nullptr ? 0 : static_cast<int32_t>(t->statuses.size());
@@ -109,8 +110,8 @@ void tm_editor_t::send(winsys::UINT message, int32_t lparam) {
 void tm_editor_t::clear_grid() {
   if (row_count() == 1) return;
   rows_ = 1;
-  cells_.assign(1, {});
-  cells_filled_ = true;
+  cells_.clear();
+  cells_filled_ = false;
   row_ = 0;
   column_ = 0;
   selected_row_ = 0;

@@ -161,9 +161,9 @@ class tm_editor_t {
   bool name_committed_ = true;
 
   int32_t rows_ = 1;  // the header row and one row per status
-  // Row 0 is the header; the status rows are written by fill_cells while cells_filled_ is false.
-  mutable std::vector<std::array<platform::ustring, 3>> cells_{1};
-  mutable bool cells_filled_ = true;
+  // Row 0 is the header; the rows are written by fill_cells while cells_filled_ is false.
+  mutable std::vector<std::array<platform::ustring, 3>> cells_;
+  mutable bool cells_filled_ = false;
   int32_t selected_column_ = 1;
   int32_t selected_row_ = 0;
   bool editing_ = false;

@@ -122,15 +122,20 @@ platform::ustring shared_text(host_api_t* api, std::string_view key, std::string
     return kq::text(api, full.c_str());
   }
   const size_t size = key.size() + suffix.size();
-  for (const shared_texts::entry& e : shared->texts_) {
+  const auto same = [&](const shared_texts::entry& e) {
     const std::string_view k = e.key;
-    if (k.size() == size && k.substr(0, key.size()) == key && k.substr(key.size()) == suffix)
-      return e.text;
-  }
+    return k.size() == size && k.substr(0, key.size()) == key && k.substr(key.size()) == suffix;
+  };
+  // Each frame of a build passes the same literals: they are looked for by where they lie
+  // first, and only that entry's key is compared.
+  for (const shared_texts::entry& e : shared->texts_)
+    if (e.key_at == key.data() && e.suffix_at == suffix.data() && same(e)) return e.text;
+  for (const shared_texts::entry& e : shared->texts_)
+    if (same(e)) return e.text;
   std::string full(key);
   full += suffix;
   platform::ustring text = kq::text(api, full.c_str());
-  shared->texts_.push_back({std::move(full), text});
+  shared->texts_.push_back({key.data(), suffix.data(), std::move(full), text});
   return text;
 }
 

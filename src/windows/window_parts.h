@@ -81,6 +81,9 @@ class shared_texts {
   shared_texts& operator=(const shared_texts&) = delete;
 
   struct entry {
+    // The caller's key and suffix as passed (literals: the next frame passes the same ones).
+    const char* key_at;
+    const char* suffix_at;
     std::string key;
     platform::ustring text;
   };
