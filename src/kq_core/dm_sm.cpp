@@ -796,19 +796,35 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
   return batch_t::done;
 }
 
-bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<ustring>& guids) {
-  if (guids.empty()) return true;
+template <class List, class GuidOf>
+bool Tdm_sm::delete_rows_of(int32_t grp, const List& list, GuidOf guid_of) {
+  if (list.empty()) return true;
   if (in_action() && action_failed) return false;
-  if (try_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + u" WHERE grp = " + num(grp) +
-                u" AND guid IN (" + quoted_guid_list(guids) + u") AND deleted >= 0;")) {
+  // The rows are found by the index on GUID and group alone and then changed in the order of
+  // their ids, so that the table and the index on group and deleted are walked front to back
+  // instead of in GUID order.
+  const ustring g = num(grp);
+  ustring sql = u"UPDATE statuses SET " + ustring(kDeleteRow) +
+                u" WHERE id IN (SELECT id FROM statuses WHERE grp = " + g + u" AND guid IN (";
+  append_guid_list(sql, list, guid_of);
+  sql += u")) AND deleted >= 0;";
+  if (try_write(sql)) {
     refresh_grid();
     return true;
   }
   // Refused: element by element, the refusal is met and reported where it always was.
   if (!replayable()) return false;
-  for (const ustring& guid : guids)
-    if (!delete_element_row(grp, guid)) break;
+  for (const auto& entry : list)
+    if (!delete_element_row(grp, ustring(guid_of(entry)))) break;
   return false;
+}
+
+bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<ustring>& guids) {
+  return delete_rows_of(grp, guids, [](const ustring& g) { return ustring_view(g); });
+}
+
+bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<element_t>& elements) {
+  return delete_rows_of(grp, elements, [](const element_t& e) { return ustring_view(e.guid); });
 }
 
 bool Tdm_sm::try_write(const ustring& sql) {

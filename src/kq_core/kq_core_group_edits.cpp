@@ -13,7 +13,7 @@ using element_map = std::map<ustring, element_t>;
 // What one element's edit changed in memory, each change with what takes it back. An edit that
 // changed nothing leaves an empty entry.
 struct change_t {
-  ustring guid;
+  const ustring* guid = nullptr;           // the element's, in the edit's list
   element_map::node_type taken;            // the group's entry, taken out of the group
   bool put = false;                        // the element was put into the group
   std::optional<size_t> left_at;           // the group's id was erased from its membership here
@@ -34,9 +34,12 @@ class edit_log {
         changed_size_(core.changed_elements.size()),
         flag_(core.groups_changed) {}
 
+  void reserve(size_t n) { changes_.reserve(n); }
+
+  // `guid` stays where it is until the edit ends.
   change_t& add(const ustring& guid) {
     change_t& c = changes_.emplace_back();
-    c.guid = guid;
+    c.guid = &guid;
     return c;
   }
 
@@ -44,19 +47,19 @@ class edit_log {
     element_map& zero = core_.groups[0].elements;
     for (auto c = changes_.rbegin(); c != changes_.rend(); ++c) {
       if (c->taken_from_zero) zero.insert(std::move(c->taken_from_zero));
-      if (c->put_into_zero) zero.erase(c->guid);
+      if (c->put_into_zero) zero.erase(*c->guid);
       if (c->joined) {
-        const auto ids = core_.element_groups.find(c->guid);
+        const auto ids = core_.element_groups.find(*c->guid);
         if (c->membership_made)
           core_.element_groups.erase(ids);
         else
           ids->second.pop_back();
       }
       if (c->left_at) {
-        std::vector<int32_t>& ids = core_.element_groups.find(c->guid)->second;
+        std::vector<int32_t>& ids = core_.element_groups.find(*c->guid)->second;
         ids.insert(ids.begin() + static_cast<ptrdiff_t>(*c->left_at), group_.id);
       }
-      if (c->put) group_.elements.erase(c->guid);
+      if (c->put) group_.elements.erase(*c->guid);
       if (c->taken) group_.elements.insert(std::move(c->taken));
     }
     core_.changed_elements.resize(changed_size_);
@@ -79,6 +82,7 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
                                 bool& returned) {
   group_t& group = groups[static_cast<size_t>(position)];
   edit_log log(*this, position);
+  log.reserve(elements.size());
   Tdm_sm::action_t action(*dm_sm);
   kq::map_cursor held(group.elements);
   kq::map_cursor memberships(element_groups);
@@ -110,12 +114,7 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
   }
   if (position != 0)
     changed_elements.insert(changed_elements.end(), elements.begin(), elements.end());
-  if (db_open && position != 0) {
-    std::vector<ustring> guids;
-    guids.reserve(elements.size());
-    for (const element_t& element : elements) guids.push_back(element.guid);
-    dm_sm->delete_element_rows(group.id, guids);
-  }
+  if (db_open && position != 0) dm_sm->delete_element_rows(group.id, elements);
   if (!action.commit()) {
     log.roll_back();
     return false;
@@ -128,6 +127,7 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
 bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& elements) {
   group_t& group = groups[static_cast<size_t>(position)];
   edit_log log(*this, position);
+  log.reserve(elements.size());
   Tdm_sm::action_t action(*dm_sm);
   auto hint = group.elements.end();
   kq::map_cursor memberships(element_groups);

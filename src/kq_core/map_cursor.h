@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -39,11 +40,33 @@ class map_cursor {
 // work of an edit goes in that order, which leaves the same memory as list order does, while
 // each search of a map starts where the previous one ended.
 inline std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
-  std::vector<size_t> order(elements.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  const auto by_guid = [&](size_t a, size_t b) { return elements[a].guid < elements[b].guid; };
-  if (!std::is_sorted(order.begin(), order.end(), by_guid))
-    std::stable_sort(order.begin(), order.end(), by_guid);
+  // The sort compares the first eight code units of each GUID held beside its position, and
+  // reads the GUIDs themselves only where those are equal: a large list's texts lie scattered
+  // over the heap.
+  struct key_t {
+    uint64_t high;  // code units 0 to 3, the first one in the top bits; 0 past the end
+    uint64_t low;   // code units 4 to 7
+    size_t at;
+  };
+  const auto units = [](const ustring& g, size_t from) {
+    uint64_t v = 0;
+    for (size_t i = from; i < from + 4; ++i) v = (v << 16) | (i < g.size() ? g[i] : 0u);
+    return v;
+  };
+  std::vector<key_t> keys(elements.size());
+  for (size_t k = 0; k < keys.size(); ++k)
+    keys[k] = key_t{units(elements[k].guid, 0), units(elements[k].guid, 4), k};
+  // A shorter text sorts first, as its padding of zeros does against any other code unit; keys
+  // that are equal leave the order to the texts.
+  const auto by_guid = [&](const key_t& a, const key_t& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return elements[a.at].guid < elements[b.at].guid;
+  };
+  if (!std::is_sorted(keys.begin(), keys.end(), by_guid))
+    std::stable_sort(keys.begin(), keys.end(), by_guid);
+  std::vector<size_t> order(keys.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = keys[k].at;
   return order;
 }
 
