@@ -802,10 +802,13 @@ bool Tdm_sm::delete_rows_of(int32_t grp, const List& list, GuidOf guid_of) {
   if (in_action() && action_failed) return false;
   // The rows are found by the index on GUID and group alone and then changed in the order of
   // their ids, so that the table and the index on group and deleted are walked front to back
-  // instead of in GUID order.
+  // instead of in GUID order. The GUIDs are looked up only when the group has a live row at
+  // all: the first row of the join is that row.
   const ustring g = num(grp);
   ustring sql = u"UPDATE statuses SET " + ustring(kDeleteRow) +
-                u" WHERE id IN (SELECT id FROM statuses WHERE grp = " + g + u" AND guid IN (";
+                u" WHERE id IN (SELECT s.id FROM (SELECT 1 FROM statuses WHERE grp = " + g +
+                u" AND deleted >= 0 LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g +
+                u" AND s.guid IN (";
   append_guid_list(sql, list, guid_of);
   sql += u")) AND deleted >= 0;";
   if (try_write(sql)) {
