@@ -29,6 +29,7 @@ void row_store::reset(int column_count) {
   pool_.shrink_to_fit();
   garbage_cells_ = 0;
   garbage_text_ = 0;
+  shared_text_ = 0;
 }
 
 void row_store::begin_row() {
@@ -137,9 +138,12 @@ void row_store::set_values(int column, std::vector<std::pair<uint32_t, TValue>> 
 
 void row_store::set_values(int column, const std::vector<uint32_t>& rows, const TValue& v) {
   if (column < 0 || column >= column_count_ || rows.empty()) return;
+  // The text goes into the pool once, and every row's cell points at it.
+  const cell_t cell = make_cell(column, v);
+  shared_text_ += (rows.size() - 1) * cell.length;
   std::vector<std::pair<uint32_t, cell_t>> cells;
   cells.reserve(rows.size());
-  for (const uint32_t row : rows) cells.emplace_back(row, make_cell(column, v));
+  for (const uint32_t row : rows) cells.emplace_back(row, cell);
   place_cells(column, std::move(cells));
 }
 
@@ -157,6 +161,10 @@ void row_store::place_cells(int column, std::vector<std::pair<uint32_t, cell_t>>
       if (k + 1 < values.size() && values[k + 1].first == values[k].first) continue;
       if (values[k].first < rows_.size()) set_cell(values[k].first, column, values[k].second);
     }
+    compact_if_worthwhile();
+    return;
+  }
+  if (overwrite_in_place(column, values)) {
     compact_if_worthwhile();
     return;
   }
@@ -188,6 +196,31 @@ void row_store::place_cells(int column, std::vector<std::pair<uint32_t, cell_t>>
   cells_ = std::move(cells);
   garbage_cells_ = 0;
   compact_if_worthwhile();
+}
+
+bool row_store::overwrite_in_place(int column,
+                                   const std::vector<std::pair<uint32_t, cell_t>>& values) {
+  // Where each row holds the column's cell; the rows stay as they are unless every one does.
+  std::vector<uint32_t> at;
+  at.reserve(values.size());
+  for (const auto& [row, c] : values) {
+    if (row >= rows_.size() || c.kind == TValueKind::vkNull) return false;
+    const row_t r = rows_[row];
+    const cell_t* begin = cells_.data() + r.first;
+    const cell_t* end = begin + r.count;
+    const cell_t* it = std::lower_bound(begin, end, column,
+                                        [](const cell_t& x, int col) { return x.column < col; });
+    if (it == end || it->column != column || it->kind == TValueKind::vkNull) return false;
+    at.push_back(static_cast<uint32_t>(it - cells_.data()));
+  }
+  // The values are in row order: the last value of a row wins.
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k + 1 < values.size() && values[k + 1].first == values[k].first) continue;
+    cell_t& old = cells_[at[k]];
+    if (old.kind == TValueKind::vkText) garbage_text_ += old.length;
+    old = values[k].second;
+  }
+  return true;
 }
 
 void row_store::set_cell(uint32_t row, int column, const cell_t& added) {
@@ -240,14 +273,15 @@ size_t row_store::memory_bytes() const {
 
 void row_store::compact_if_worthwhile() {
   const size_t live = cells_.size() - garbage_cells_;
-  const size_t live_text = pool_.size() - garbage_text_;
+  const size_t all_text = pool_.size() + shared_text_;
+  const size_t live_text = all_text > garbage_text_ ? all_text - garbage_text_ : 0;
   if ((garbage_cells_ < 4096 || garbage_cells_ < live) &&
       (garbage_text_ < 4096 || garbage_text_ < live_text))
     return;
   std::vector<cell_t> cells;
   std::vector<char16_t> pool;
   cells.reserve(live);
-  pool.reserve(pool_.size() - garbage_text_);
+  pool.reserve(live_text);
   for (row_t& r : rows_) {
     const uint32_t first = static_cast<uint32_t>(cells.size());
     for (uint32_t i = r.first; i < r.first + r.count; ++i) {
@@ -265,6 +299,7 @@ void row_store::compact_if_worthwhile() {
   pool_ = std::move(pool);
   garbage_cells_ = 0;
   garbage_text_ = 0;
+  shared_text_ = 0;
 }
 
 }  // namespace db

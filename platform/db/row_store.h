@@ -4,7 +4,8 @@
 //
 // Rows are numbered in fetch order and keep their number for the store's life; replacing a row's
 // values (after a post) appends new cells and leaves the old ones as garbage, as does a new value
-// of a text cell; the garbage is compacted away once it outweighs the live cells or texts.
+// of a text cell; the garbage is compacted away once it outweighs the live cells or texts. The
+// cells of one value given to many rows share its text in the pool.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +115,9 @@ class row_store {
   cell_t make_cell(int column, const TValue& v);
   // set_values with the cells made, {row, cell} each.
   void place_cells(int column, std::vector<std::pair<uint32_t, cell_t>> values);
+  // place_cells when every row named holds a cell of the column and gets a value: each cell is
+  // overwritten where it lies. False, changing nothing, otherwise.
+  bool overwrite_in_place(int column, const std::vector<std::pair<uint32_t, cell_t>>& values);
   // place_cells for one row, the cells given room for the row and one more cell first.
   void set_cell(uint32_t row, int column, const cell_t& added);
   void compact_if_worthwhile();
@@ -125,6 +129,8 @@ class row_store {
   uint32_t row_first_ = 0;  // first cell of the row being appended
   size_t garbage_cells_ = 0;
   size_t garbage_text_ = 0;
+  // Text the cells sharing a text of the pool would take beyond it, had each its own.
+  size_t shared_text_ = 0;
 };
 
 }  // namespace db

@@ -1,7 +1,7 @@
 // kq_core_t: the model's objects, the status properties written into the model and the
 // colours of elements by status.
 #include <algorithm>
-#include <unordered_map>
+#include <string_view>
 
 #include "host/host_functions.h"
 #include "kq_core/helpers.h"
@@ -70,6 +70,50 @@ bool read_statuses_by_object(kq_core_t& core, const std::vector<int32_t>& surrog
           for (const int32_t i : it->second) statuses_of[static_cast<size_t>(i)].push_back(status);
       });
 }
+
+// The objects by GUID as object_index finds them (the first object of each GUID), in one flat
+// table of object numbers, for walks that look up every row of a large group: a lookup hashes
+// the GUID and compares a text or two, where a search of the index compares texts at every level
+// of a tree that misses the cache at each. Valid while the objects' GUIDs stay as they are.
+class objects_by_guid {
+ public:
+  explicit objects_by_guid(const std::vector<object_info_t>& infos) : infos_(infos) {
+    size_t size = 16;
+    while (size < infos.size() * 2) size *= 2;
+    slots_.assign(size, slot_t{});
+    for (size_t i = 0; i < infos.size(); ++i) {
+      if (infos[i].guid == nullptr) continue;
+      const ustring_view guid(infos[i].guid);
+      const uint64_t h = hash(guid);
+      slot_t& slot = slot_of(guid, h);
+      if (slot.object < 0) slot = {static_cast<int32_t>(i), static_cast<uint32_t>(h)};
+    }
+  }
+  // The object of the GUID; -1 when no object has it.
+  int32_t find(ustring_view guid) const { return slot_of(guid, hash(guid)).object; }
+
+ private:
+  struct slot_t {
+    int32_t object = -1;
+    uint32_t hash = 0;
+  };
+  static uint64_t hash(ustring_view guid) { return std::hash<ustring_view>{}(guid); }
+  slot_t& slot_of(ustring_view guid, uint64_t h) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      slot_t& slot = slots_[i];
+      if (slot.object < 0) return slot;
+      if (slot.hash != static_cast<uint32_t>(h)) continue;
+      // Compared up to the object's terminator, without measuring its GUID first.
+      const char16_t* other = infos_[static_cast<size_t>(slot.object)].guid;
+      size_t k = 0;
+      while (k < guid.size() && other[k] != 0 && other[k] == guid[k]) ++k;
+      if (k == guid.size() && other[k] == 0) return slot;
+    }
+  }
+  const std::vector<object_info_t>& infos_;
+  mutable std::vector<slot_t> slots_;
+};
 
 }  // namespace
 
@@ -252,6 +296,7 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
   std::vector<int32_t> object_at(static_cast<size_t>(query.RecordCount()), -1);
   std::vector<entry_t> entries;
   entries.reserve(object_at.size());
+  const objects_by_guid objects(object_infos);
   ustring guid;
   for (int row = 0; row < query.HeldRowCount(); ++row) {
     const int recno = query.HeldRowRecNo(row);
@@ -261,26 +306,24 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
     entry_t entry{-1, 0, {}};
     guid.clear();
     row_status(row, &text, &text_guid, &guid, entry);
-    if (text_guid) guid.assign(text);
-    const auto it = object_index.find(guid);
-    if (it == object_index.end()) continue;
-    object_at[static_cast<size_t>(recno - 1)] = it->second;
-    entry.object = it->second;
+    const int32_t object = objects.find(text_guid ? text : platform::ustring_view(guid));
+    if (object < 0) continue;
+    object_at[static_cast<size_t>(recno - 1)] = object;
+    entry.object = object;
     if (text_guid && entry.status.status_number != 0) entries.push_back(entry);
   }
   if (std::all_of(object_at.begin(), object_at.end(), [](int32_t i) { return i < 0; })) {
     host::invalidate(api);
     return;
   }
-  // The touched objects by their GUIDs (views of the objects' own), for the rows the filter hides
-  // and the rows of the other groups; made when first needed.
-  std::unordered_map<platform::ustring_view, int32_t> object_of;
+  // The touched object of a GUID, -1 for none: for the rows the filter hides and the rows of the
+  // other groups.
+  std::vector<bool> touched(object_infos.size(), false);
+  for (const int32_t i : object_at)
+    if (i >= 0) touched[static_cast<size_t>(i)] = true;
   const auto object_of_guid = [&](platform::ustring_view g) -> int32_t {
-    if (object_of.empty())
-      for (const int32_t i : object_at)
-        if (i >= 0) object_of.emplace(object_infos[static_cast<size_t>(i)].guid, i);
-    const auto it = object_of.find(g);
-    return it == object_of.end() ? -1 : it->second;
+    const int32_t i = objects.find(g);
+    return i >= 0 && touched[static_cast<size_t>(i)] ? i : -1;
   };
   for (int row = 0; query.RecordCount() < query.HeldRowCount() && row < query.HeldRowCount();
        ++row) {

@@ -282,10 +282,10 @@ void Tfrm_sm::fill_column() {
       rec.op = sm_undo_fill;
       rec.group = group_id;
       rec.template_id = template_id;
-      rec.guid = guid.AsString();
+      q->append_field_text(guid.Index(), rec.guid);
       rec.field_name = shared_field;
       rec.new_value = shared_value;
-      rec.old_value = target.AsString();
+      q->append_field_text(target.Index(), rec.old_value);
       rec.batch = batch;
       if (in_place) {
         if (filtered) rows.emplace_back(id.AsLargeInt(), value);

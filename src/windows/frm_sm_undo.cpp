@@ -5,6 +5,7 @@
 // A step the database refused (a statement failed, a row changed by another viewer) changes
 // nothing and goes back onto its stack, so that it can be tried again; a step whose group is gone
 // is dropped from both stacks.
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -26,9 +27,21 @@ char16_t lower_ascii(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
+// A hash under which GUIDs that compare equal without regard to ASCII case hash alike: each code
+// unit with its 0x20 bit set (which lowers 'A' to 'Z' and leaves their lower forms), four at a
+// time.
 uint64_t guid_hash(platform::ustring_view guid) {
-  uint64_t h = 14695981039346656037ull;
-  for (const char16_t c : guid) h = (h ^ lower_ascii(c)) * 1099511628211ull;
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  constexpr uint64_t kCase = 0x0020002000200020ull;
+  uint64_t h = guid.size() * kMul;
+  size_t i = 0;
+  for (; i + 4 <= guid.size(); i += 4) {
+    uint64_t word = 0;
+    std::memcpy(&word, guid.data() + i, sizeof word);
+    h = (h ^ (word | kCase)) * kMul;
+    h ^= h >> 32;
+  }
+  for (; i < guid.size(); ++i) h = (h ^ (guid[i] | 0x20u)) * kMul;
   return h ^ (h >> 29);
 }
 
@@ -40,27 +53,42 @@ bool same_guid(platform::ustring_view a, platform::ustring_view b) {
 }
 
 // The records of one fill by their GUIDs, which compare as their guid_key does: the first record
-// of each GUID is found. One flat table, as a fill may have a record for each of many rows.
+// of each GUID is found. One flat table, as a fill may have a record for each of many rows; each
+// slot keeps its GUID's hash, so that most probes compare no text.
 class records_by_guid {
  public:
-  explicit records_by_guid(const std::vector<sm_undo_rec_t>& recs) {
+  explicit records_by_guid(const std::vector<sm_undo_rec_t>& recs) : recs_(recs) {
     size_t size = 16;
     while (size < recs.size() * 2) size *= 2;
-    slots_.assign(size, nullptr);
-    for (const sm_undo_rec_t& rec : recs) {
-      const sm_undo_rec_t*& slot = slot_of(rec.guid);
-      if (slot == nullptr) slot = &rec;
+    slots_.assign(size, slot_t{});
+    for (size_t k = 0; k < recs.size(); ++k) {
+      const uint64_t h = guid_hash(recs[k].guid);
+      slot_t& slot = slot_of(recs[k].guid, h);
+      if (slot.rec == kNone) slot = {static_cast<uint32_t>(k), static_cast<uint32_t>(h)};
     }
   }
-  const sm_undo_rec_t* find(platform::ustring_view guid) { return slot_of(guid); }
+  const sm_undo_rec_t* find(platform::ustring_view guid) const {
+    const slot_t& slot = slot_of(guid, guid_hash(guid));
+    return slot.rec == kNone ? nullptr : &recs_[slot.rec];
+  }
 
  private:
-  const sm_undo_rec_t*& slot_of(platform::ustring_view guid) {
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct slot_t {
+    uint32_t rec = kNone;
+    uint32_t hash = 0;
+  };
+  slot_t& slot_of(platform::ustring_view guid, uint64_t h) const {
     const size_t mask = slots_.size() - 1;
-    for (size_t i = guid_hash(guid) & mask;; i = (i + 1) & mask)
-      if (slots_[i] == nullptr || same_guid(slots_[i]->guid, guid)) return slots_[i];
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      slot_t& slot = slots_[i];
+      if (slot.rec == kNone ||
+          (slot.hash == static_cast<uint32_t>(h) && same_guid(recs_[slot.rec].guid, guid)))
+        return slot;
+    }
   }
-  std::vector<const sm_undo_rec_t*> slots_;
+  const std::vector<sm_undo_rec_t>& recs_;
+  mutable std::vector<slot_t> slots_;
 };
 
 }  // namespace

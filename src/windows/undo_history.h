@@ -8,6 +8,7 @@
 #pragma once
 
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -94,9 +95,12 @@ class undo_history {
   static std::vector<Rec> take(std::deque<Rec>& from, Same& same) {
     std::vector<Rec> out;
     if (from.empty()) return out;
-    out.push_back(std::move(from.back()));
-    from.pop_back();
-    while (!from.empty() && same(out.front(), from.back())) {
+    // Counted first: a step may be a record per row of a large group, each moved once.
+    size_t count = 1;
+    for (auto it = std::next(from.rbegin()); it != from.rend() && same(from.back(), *it); ++it)
+      ++count;
+    out.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
       out.push_back(std::move(from.back()));
       from.pop_back();
     }

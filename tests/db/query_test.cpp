@@ -800,6 +800,44 @@ TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
                                 << " held";
 }
 
+// One value given to every row, round after round (each row's cell added, then overwritten where
+// it lies, then added again after a few rows lost it), between changes of a few rows: the rows
+// stay right, also after the store compacted the value's text that the rows share.
+TEST_F(DbQueryTest, OneValueOverManyRowsSurvivesCompaction) {
+  raw.exec(
+      "WITH RECURSIVE k(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM k WHERE i < 1000) "
+      "INSERT INTO t (id, name, n) SELECT i, 'r' || i, i FROM k;");
+  ASSERT_TRUE(q.Open());
+  std::vector<int> all;
+  for (int r = 1; r <= q.RecordCount(); ++r) all.push_back(r);
+  ASSERT_TRUE(connection.StartTransaction());
+  for (int round = 0; round < 8; ++round) {
+    const std::u16string value = u"value " + platform::int_to_text(round);
+    ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET note = '" + value + u"';"));
+    ASSERT_TRUE(q.SetStoredValues(3, all, db::TValue::Text(value)));
+    std::vector<std::pair<int, db::TValue>> few;
+    for (int r = 1 + round; r <= q.RecordCount(); r += 97)
+      few.emplace_back(r, round % 3 == 2 ? db::TValue() : db::TValue::Text(u"own"));
+    ASSERT_TRUE(q.SetStoredValues(3, few));
+    const std::string sql = "UPDATE t SET note = " +
+                            std::string(round % 3 == 2 ? "NULL" : "'own'") +
+                            " WHERE id IN (SELECT id FROM t ORDER BY id LIMIT -1 OFFSET " +
+                            std::to_string(round) + ") AND (id - 1 - " + std::to_string(round) +
+                            ") % 97 = 0;";
+    ASSERT_TRUE(connection.ExecSQL(platform::from_utf8(sql)));
+  }
+  ASSERT_TRUE(connection.Commit());
+  ASSERT_TRUE(q.StoredValuesChanged(false));
+  const std::string in_place = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
+  ASSERT_TRUE(q.Refresh());
+  const std::string read = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
+  const auto differ = std::mismatch(read.begin(), read.end(), in_place.begin(), in_place.end());
+  EXPECT_TRUE(read == in_place) << "from " << std::string(differ.first, read.end()).substr(0, 60)
+                                << " read, "
+                                << std::string(differ.second, in_place.end()).substr(0, 60)
+                                << " held";
+}
+
 // Whether the rows held are what is stored: the dataset's own posts keep them so; anything
 // else the connection or another one does, or a rollback, does not.
 TEST_F(DbQueryTest, RowsCurrentOnlyWhileNothingButTheDatasetsOwnPostsChangedTheTable) {
