@@ -196,23 +196,34 @@ bool kq_core_t::restore_group(int32_t position, const group_t& group) {
     detach_stale_rows(group.id);
     if (!action.commit()) return false;
   }
-  groups.insert(groups.begin() + position, group);
+  groups.insert(groups.begin() + position, group_t{group.id, group.button_id, group.name, {}});
   highest_group_id = std::max(highest_group_id, group.id);
-  if (position > 0 && !groups.empty()) {
-    // Its elements are grouped again: each gets the group's id and leaves group 0. The group's
-    // elements come in GUID order, so each search starts where the previous one ended.
-    kq::map_cursor memberships(element_groups);
-    std::map<ustring, element_t>& zero = groups[0].elements;
-    kq::map_cursor ungrouped(zero);
-    for (const auto& [guid, element] : group.elements) {
-      auto entry = memberships.find(guid);
-      if (entry == element_groups.end()) entry = element_groups.try_emplace(guid).first;
-      std::vector<int32_t>& ids = entry->second;
-      ids.push_back(group.id);
-      if (ids.size() == 1) {
-        if (const auto it = ungrouped.find(guid); it != zero.end()) zero.erase(it);
+  std::map<ustring, element_t>& restored = groups[static_cast<size_t>(position)].elements;
+  if (position == 0) {
+    restored = group.elements;
+    return true;
+  }
+  // Its elements are grouped again: each gets the group's id and leaves group 0. The group's
+  // elements come in GUID order, so each search starts where the previous one ended. An
+  // element that leaves group 0 as the group holds it takes its entry there along.
+  kq::map_cursor memberships(element_groups);
+  std::map<ustring, element_t>& zero = groups[0].elements;
+  kq::map_cursor ungrouped(zero);
+  for (const auto& [guid, element] : group.elements) {
+    auto entry = memberships.find(guid);
+    if (entry == element_groups.end()) entry = element_groups.try_emplace(guid).first;
+    std::vector<int32_t>& ids = entry->second;
+    ids.push_back(group.id);
+    if (ids.size() == 1) {
+      if (const auto it = ungrouped.find(guid); it != zero.end()) {
+        if (element_equal(it->second, element)) {
+          restored.insert(restored.end(), zero.extract(it));
+          continue;
+        }
+        zero.erase(it);
       }
     }
+    restored.emplace_hint(restored.end(), guid, element);
   }
   return true;
 }

@@ -148,6 +148,22 @@ TEST_F(CoreGroupsTest, RestoreGroupPutsTheSnapshotBackWithTheRowsOfItsOwnElement
   EXPECT_TRUE(fake.boxes.empty());
 }
 
+// An element that returns from group 0 takes the snapshot's entry, not the one group 0 holds for it
+// when the two differ.
+TEST_F(CoreGroupsTest, RestoreGroupTakesTheSnapshotsEntriesOverGroupZeros) {
+  const group_t snapshot = core.groups[1];
+  const Lines groups_before = groups_text();
+  ASSERT_TRUE(core.delete_group(1));
+  element_t& left = core.groups[0].elements.at(u"g-b");
+  left.name = u"Renamed";
+  left.type = u"IfcColumn";
+
+  EXPECT_TRUE(core.restore_group(1, snapshot));
+  EXPECT_EQ(groups_text(), groups_before);
+  EXPECT_EQ(index_text(), (Lines{"g-a=2,1", "g-b=1", "g-c=2"}));
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
 TEST_F(CoreGroupsTest, RestoreGroupChangesNothingWhenItsRowsCannotBeRestored) {
   const group_t snapshot = core.groups[1];
   ASSERT_TRUE(core.delete_group(1));
