@@ -644,19 +644,22 @@ void TCustomGrid::StateText(std::u16string& out) {
 // ---- TStringGrid ------------------------------------------------------------------------------
 
 TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner) {
-  cells_.assign(row_count_, std::vector<std::u16string>(col_count_));
+  cells_cols_ = col_count_;
+  cells_.resize(static_cast<size_t>(row_count_) * static_cast<size_t>(cells_cols_));
 }
 
 const std::u16string& TStringGrid::Cells(int col, int row) const {
   static const std::u16string empty;
-  if (row < 0 || row >= static_cast<int>(cells_.size())) return empty;
-  if (col < 0 || col >= static_cast<int>(cells_[row].size())) return empty;
-  return cells_[row][col];
+  if (row < 0 || col < 0 || col >= cells_cols_) return empty;
+  const size_t at = static_cast<size_t>(row) * static_cast<size_t>(cells_cols_) +
+                    static_cast<size_t>(col);
+  return at < cells_.size() ? cells_[at] : empty;
 }
 
 void TStringGrid::SetCells(int col, int row, std::u16string text) {
   if (row < 0 || row >= row_count_ || col < 0 || col >= col_count_) return;
-  cells_[row][col] = std::move(text);
+  cells_[static_cast<size_t>(row) * static_cast<size_t>(cells_cols_) + static_cast<size_t>(col)] =
+      std::move(text);
   Invalidate();
 }
 
@@ -665,8 +668,22 @@ void TStringGrid::SetEditText(int col, int row, const std::u16string& text) {
 }
 
 void TStringGrid::SizeChanged(int, int) {
-  cells_.resize(row_count_);
-  for (auto& r : cells_) r.resize(col_count_);
+  const size_t rows = static_cast<size_t>(row_count_);
+  const size_t cols = static_cast<size_t>(col_count_);
+  if (col_count_ == cells_cols_) {
+    // Rows dropped lose their cells; rows added come empty.
+    cells_.resize(rows * cols);
+    return;
+  }
+  // Each row keeps the cells of the columns it still has.
+  std::vector<std::u16string> cells(rows * cols);
+  const size_t old_cols = static_cast<size_t>(cells_cols_);
+  const size_t kept_rows = std::min(rows, cells_.size() / std::max<size_t>(old_cols, 1));
+  const size_t kept_cols = std::min(cols, old_cols);
+  for (size_t r = 0; r < kept_rows; ++r)
+    for (size_t c = 0; c < kept_cols; ++c) cells[r * cols + c] = std::move(cells_[r * old_cols + c]);
+  cells_ = std::move(cells);
+  cells_cols_ = col_count_;
 }
 
 void TStringGrid::StateText(std::u16string& out) {

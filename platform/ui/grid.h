@@ -228,7 +228,10 @@ class TStringGrid : public TCustomGrid {
   void SizeChanged(int old_cols, int old_rows) override;
 
  private:
-  std::vector<std::vector<std::u16string>> cells_;  // [row][col]
+  // Row after row, cells_cols_ cells each: the cells of a grid of many rows lie in one block,
+  // and a new row count moves only the rows that come or go.
+  std::vector<std::u16string> cells_;
+  int cells_cols_ = 0;
 };
 
 }  // namespace ui

@@ -250,8 +250,7 @@ void Tframe_gm::clear_grid() {
     return;
   }
   if (gm_sg->RowCount() == 1) return;
-  for (int r = 1; r < gm_sg->RowCount(); ++r)
-    for (int c = 0; c < 4; ++c) gm_sg->SetCells(c, r, u"");
+  // The rows dropped take their cells with them.
   gm_sg->SetRowCount(1);
   row = 0;
 }

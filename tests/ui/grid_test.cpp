@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/ustring.h"
 #include "ui/picture.h"
 #include "ui_fixture.h"
 
@@ -79,6 +80,44 @@ TEST_F(GridTest, TopRowIsClampedToTheScrollableRange) {
   // 100 pixels: the fixed row (19) and four full rows of 19 (76) leave 5; the last page starts
   // at row 20 - 4 = 16.
   EXPECT_EQ(grid->TopRow(), 16);
+}
+
+TEST_F(GridTest, CellsStayWithTheirRowAndColumnWhileTheGridIsResized) {
+  // Every cell gets its own text: "col,row".
+  const auto text = [](int c, int r) {
+    return std::u16string(1, static_cast<char16_t>(u'a' + c)) + platform::int_to_text(r);
+  };
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 6; ++c) grid->SetCells(c, r, text(c, r));
+  // Each step, then what each cell of the grid's size and past it holds.
+  struct step_case {
+    const char* name;
+    int cols, rows;
+    int kept_cols, kept_rows;  // the cells that keep their text; the others are empty
+  };
+  const step_case steps[] = {
+      {"fewer rows", 6, 7, 6, 7},
+      {"the rows dropped come back empty", 6, 12, 6, 7},
+      {"fewer columns", 4, 12, 4, 7},
+      {"more columns: the dropped ones come back empty", 8, 12, 4, 7},
+      {"a row and a column", 1, 1, 1, 1},
+      {"grown again", 5, 30, 1, 1},
+  };
+  for (const step_case& s : steps) {
+    SCOPED_TRACE(s.name);
+    grid->SetColCount(s.cols);
+    grid->SetRowCount(s.rows);
+    for (int r = 0; r < s.rows + 2; ++r)
+      for (int c = 0; c < s.cols + 2; ++c) {
+        const bool kept = c < s.kept_cols && r < s.kept_rows;
+        EXPECT_EQ(grid->Cells(c, r), kept ? text(c, r) : u"") << c << "," << r;
+      }
+  }
+  // A cell past the grid's size takes no text.
+  grid->SetCells(5, 30, u"x");
+  grid->SetCells(-1, 0, u"x");
+  EXPECT_EQ(grid->Cells(5, 30), u"");
+  EXPECT_EQ(grid->Cells(0, 0), text(0, 0));
 }
 
 TEST_F(GridTest, PaintDrawsEveryCellInViewOnceWithDefaultDrawingFirst) {
