@@ -541,62 +541,66 @@ ustring Tdm_sm::revival_by_id(int32_t grp, const std::map<ustring, element_t>& e
   sqlite3_finalize(s);
   if (rc != SQLITE_DONE) return {};
 
-  // Per GUID of the group: whether it has a live row, its deleted rows and the latest of them,
-  // and whether an element has it.
-  struct guid_t {
-    std::string_view bytes;
+  // Per GUID of the group, in an open-addressing table keyed by the GUID's bytes: whether it has
+  // a live row, its deleted rows and the latest of them, and whether an element has it. A slot
+  // holds all of that, so a look-up reads the slot and the GUID's bytes only.
+  if (bytes.size() > UINT32_MAX) return {};
+  struct slot_t {
+    size_t hash = 0;
+    uint32_t at = 0;  // of the GUID in `bytes`
+    uint32_t size = 0;
+    int64_t latest = 0;
+    bool used = false;
     bool live = false;
     bool listed = false;
     bool deleted = false;
-    int64_t latest = 0;
   };
-  std::vector<guid_t> guids;
-  guids.reserve(rows.size());
-  // An open-addressing table of the GUIDs (index + 1, 0 when free) with their hashes: one look-up
-  // per element, most of them finding their GUID at the first slot.
   size_t capacity = 16;
   while (capacity < 2 * rows.size()) capacity *= 2;
-  std::vector<std::pair<size_t, uint32_t>> slots(capacity, {0, 0});
+  std::vector<slot_t> slots(capacity);
   const std::hash<std::string_view> hash;
-  const auto slot_of = [&](std::string_view key, size_t h) -> std::pair<size_t, uint32_t>& {
+  const auto slot_of = [&](std::string_view key, size_t h) -> slot_t& {
     for (size_t at = h & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
-      auto& slot = slots[at];
-      if (slot.second == 0 || (slot.first == h && guids[slot.second - 1].bytes == key)) return slot;
+      slot_t& slot = slots[at];
+      if (!slot.used ||
+          (slot.hash == h && std::string_view(bytes).substr(slot.at, slot.size) == key))
+        return slot;
     }
   };
   size_t deleted_rows = 0;
   for (const row_t& r : rows) {
     const std::string_view key = std::string_view(bytes).substr(r.at, r.size);
     const size_t h = hash(key);
-    auto& slot = slot_of(key, h);
-    if (slot.second == 0) {
-      guids.push_back({key});
-      slot = {h, static_cast<uint32_t>(guids.size())};
+    slot_t& slot = slot_of(key, h);
+    if (!slot.used) {
+      slot.used = true;
+      slot.hash = h;
+      slot.at = static_cast<uint32_t>(r.at);
+      slot.size = static_cast<uint32_t>(r.size);
     }
-    guid_t& entry = guids[slot.second - 1];
     if (!r.deleted) {
-      entry.live = true;
+      slot.live = true;
       continue;
     }
     ++deleted_rows;
-    entry.latest = entry.deleted ? std::max(entry.latest, r.id) : r.id;
-    entry.deleted = true;
+    slot.latest = slot.deleted ? std::max(slot.latest, r.id) : r.id;
+    slot.deleted = true;
   }
   std::string utf8_guid;
   for (const auto& [guid, element] : elements) {
-    // A NUL ends the statement's text before the literal's end: left to the list's refusal.
-    if (guid.find(u'\0') != ustring::npos) return {};
     utf8_guid.resize(codec::max_utf8_size(guid.size()));
     utf8_guid.resize(
         static_cast<size_t>(codec::encode_utf8(utf8_guid.data(), guid) - utf8_guid.data()));
-    const auto& slot = slot_of(utf8_guid, hash(utf8_guid));
-    if (slot.second != 0) guids[slot.second - 1].listed = true;
+    // A NUL ends the statement's text before the literal's end: left to the list's refusal.
+    if (utf8_guid.find('\0') != std::string::npos) return {};
+    slot_t& slot = slot_of(utf8_guid, hash(utf8_guid));
+    if (slot.used) slot.listed = true;
   }
   // The rows to revive, and the deleted rows that stay so; the shorter list goes into the
   // statement.
   std::vector<int64_t> revived;
-  for (const guid_t& entry : guids)
-    if (entry.listed && !entry.live && entry.deleted) revived.push_back(entry.latest);
+  for (const slot_t& slot : slots)
+    if (slot.listed && !slot.live && slot.deleted) revived.push_back(slot.latest);
   std::sort(revived.begin(), revived.end());
   ustring sql = u"UPDATE statuses SET " + ustring(kReviveRow) + u" WHERE grp = " + num(grp) +
                 u" AND deleted < 0";

@@ -26,5 +26,25 @@ TEST_F(DmSmSurrogateTest, ALoneSurrogateBeforeAQuoteStaysInsideTheLiteral) {
             std::vector<std::string>{"B\xEF\xBF\xBD|x'\xEF\xBF\xBD"});
 }
 
+// A NUL in a GUID ends the statement's text inside the literal: the revival of a group's rows is
+// refused and reported, inside an action (which then rolls back) as outside one.
+TEST_F(DmSmSurrogateTest, ANulInAGuidRefusesTheRevivalInsideAnActionAsOutside) {
+  ASSERT_TRUE(dm->delete_group_rows(1));
+  const auto before = rows();
+  std::map<ustring, element_t> elements;
+  for (const ustring& guid : {ustring(u"a"), ustring(u"b\0c", 3)})
+    elements[guid] = {guid, u"", u""};
+  EXPECT_FALSE(dm->restore_group_rows(1, elements));
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  {
+    Tdm_sm::action_t action(*dm);
+    EXPECT_FALSE(dm->restore_group_rows(1, elements));
+    EXPECT_FALSE(action.commit());
+  }
+  EXPECT_EQ(fake.boxes.size(), 2u);
+  EXPECT_EQ(fake.boxes[1].text, fake.boxes[0].text);
+  EXPECT_EQ(changes(before, rows()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kqtest
