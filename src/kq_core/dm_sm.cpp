@@ -700,12 +700,14 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
   std::set<ustring> with_row;
   {
     // Which elements already have a row of the group: one read, as the per-element check does.
-    std::vector<ustring> all;
-    all.reserve(elements.size());
-    for (const element_t& e : elements) all.push_back(e.guid);
+    // The GUIDs are looked up only when the group has a row at all: the first row of the join is
+    // that row.
+    ustring sql = u"SELECT s.guid FROM (SELECT 1 FROM statuses WHERE grp = " + g +
+                  u" LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g + u" AND s.guid IN (";
+    append_guid_list(sql, elements, [](const element_t& e) { return ustring_view(e.guid); });
+    sql += u");";
     fdq_sts->Close();
-    fdq_sts->SetSQL(u"SELECT guid FROM statuses WHERE grp = " + g + u" AND guid IN (" +
-                    quoted_guid_list(all) + u");");
+    fdq_sts->SetSQL(sql);
   }
   if (const db::result r = fdq_sts->Open(); !r) {
     last_refusal_ = fdq_sts->SQL();

@@ -303,51 +303,80 @@ bool kq_core_t::add_selection(int32_t position) {
   host::get_object_info2(api, ids.data(), infos.data(), static_cast<int32_t>(n));
 
   group_t& group = groups[static_cast<size_t>(position)];
+  using element_map = std::map<ustring, element_t>;
+  // Which selected objects are new members: the selection's GUIDs in GUID order (one object
+  // selected twice: in selection order) beside the group's, so that neither the group nor the
+  // GUIDs are searched at random. The first of equal GUIDs is the one a walk in selection order
+  // would read.
+  std::vector<element_t> selected;
+  std::vector<size_t> selected_at;  // the position in the selection of each of `selected`
+  selected.reserve(n);
+  selected_at.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (infos[i].guid == nullptr) continue;
+    selected.push_back(element_t{infos[i].guid, {}, {}});
+    selected_at.push_back(i);
+  }
+  const std::vector<size_t> by_guid = kq::guid_order(selected);
+  std::vector<char> new_member(selected.size(), 0);
+  {
+    kq::map_cursor held(group.elements);
+    const ustring* previous = nullptr;
+    for (const size_t j : by_guid) {
+      const ustring& guid = selected[j].guid;
+      if (previous == nullptr || *previous != guid)
+        new_member[j] = held.find(guid) == group.elements.end() ? 1 : 0;
+      previous = &guid;
+    }
+  }
   // What this call changed in memory, taken back when the rows cannot follow.
   struct added_t {
-    ustring guid;
-    bool new_entry;                 // the element had no membership entry before
-    std::optional<element_t> zero;  // the element as group 0 held it
+    const ustring* guid;     // the row's
+    bool new_entry;          // the element had no membership entry before
+    element_map::node_type zero;  // the element as group 0 held it
   };
   std::vector<added_t> added;
   std::vector<element_t> rows;
+  std::vector<size_t> row_of(selected.size());  // the row of each new member of `selected`
   const size_t changed_before = changed_elements.size();
   Tdm_sm::action_t action(*dm_sm);
   uint32_t percent = 0;
-  // The host is asked in selection order, and each new member joins the group at once, so that
-  // an element selected twice is read once.
-  for (size_t i = 0; i < n; ++i) {
-    if (infos[i].guid != nullptr && group.elements.count(infos[i].guid) == 0) {
-      element_t element{infos[i].guid, {}, {}};
-      read_type_and_name(ids[i], element, percent);
-      group.elements.emplace(element.guid, element);
-      changed_elements.push_back(element);
-      rows.push_back(element);
+  // The host is asked in selection order, once per new member.
+  for (size_t j = 0, i = 0; i < n; ++i) {
+    if (j < selected.size() && selected_at[j] == i) {
+      if (new_member[j] != 0) {
+        element_t& element = selected[j];
+        read_type_and_name(ids[i], element, percent);
+        changed_elements.push_back(element);
+        row_of[j] = rows.size();
+        rows.push_back(element);
+      }
+      ++j;
     }
     percent = progress_percent(i, n);
     host::update_progress_bar(api, static_cast<int32_t>(percent), nullptr, 0, nullptr);
   }
-  // The new members' memberships, each on its own, in GUID order (the GUIDs differ): each search
-  // of a map starts where the previous one ended.
-  const std::vector<size_t> order = kq::guid_order(rows);
+  // The new members join the group, and their memberships, each on its own, in GUID order: each
+  // search of a map starts where the previous one ended.
   std::vector<bool> in_model(rows.size());
   added.reserve(rows.size());
-  std::map<ustring, element_t>& zero = groups[0].elements;
+  element_map& zero = groups[0].elements;
+  auto hint = group.elements.end();
   kq::map_cursor memberships(element_groups);
   kq::map_cursor ungrouped(zero);
   kq::map_cursor objects(object_index);
-  for (const size_t k : order) {
+  for (const size_t j : by_guid) {
+    if (new_member[j] == 0) continue;
+    const size_t k = row_of[j];
     const ustring& guid = rows[k].guid;
+    hint = std::next(group.elements.emplace_hint(hint, guid, rows[k]));
     auto entry = memberships.find(guid);
     const bool new_entry = entry == element_groups.end();
     if (new_entry) entry = element_groups.try_emplace(guid).first;
     entry->second.push_back(group.id);
-    added_t& done = added.emplace_back(added_t{guid, new_entry, std::nullopt});
+    added_t& done = added.emplace_back(added_t{&guid, new_entry, {}});
     if (entry->second.size() == 1) {
-      if (const auto it = ungrouped.find(guid); it != zero.end()) {
-        done.zero = it->second;
-        zero.erase(it);
-      }
+      if (const auto it = ungrouped.find(guid); it != zero.end()) done.zero = zero.extract(it);
     }
     in_model[k] = objects.find(guid) != object_index.end();
   }
@@ -358,13 +387,13 @@ bool kq_core_t::add_selection(int32_t position) {
   if (!ok) {
     // The rows were rolled back (and the failure reported): the groups stay as they were.
     for (auto a = added.rbegin(); a != added.rend(); ++a) {
-      group.elements.erase(a->guid);
-      const auto entry = element_groups.find(a->guid);
+      group.elements.erase(*a->guid);
+      const auto entry = element_groups.find(*a->guid);
       if (a->new_entry)
         element_groups.erase(entry);
       else
         entry->second.pop_back();
-      if (a->zero) groups[0].elements.emplace(a->guid, *a->zero);
+      if (a->zero) groups[0].elements.insert(std::move(a->zero));
     }
     changed_elements.erase(changed_elements.begin() + static_cast<ptrdiff_t>(changed_before),
                            changed_elements.end());

@@ -291,6 +291,23 @@ TEST_F(CoreGroupsTest, AddSelectionAddsEachNewSelectedObjectOnce) {
   EXPECT_TRUE(fake.boxes.empty());
 }
 
+TEST_F(CoreGroupsTest, AddSelectionReadsAnObjectSelectedTwiceOnce) {
+  // g-d (group 0) twice around g-c (in Doors), g-a (held) twice.
+  fake.selection = {16, 11, 14, 16, 11};
+  const auto before = rows();
+  core.add_selection(1);
+  Lines reads;
+  for (const std::string& call : host_calls())
+    if (call.rfind("get_object_properties", 0) == 0) reads.push_back(call);
+  EXPECT_EQ(reads, (Lines{"get_object_properties(16,0,0)", "get_object_properties(16,0,2)",
+                          "get_object_properties(14,0,0)", "get_object_properties(14,0,2)"}));
+  EXPECT_EQ(state(), (Lines{kGroupZero, "1 Walls: g-a g-b g-c g-d", "2 Doors: g-a g-c",
+                            "index g-a=1,2", "index g-b=1", "index g-c=2,1", "index g-d=1",
+                            "changed g-d g-c", "removed ", "flag 1"}));
+  EXPECT_EQ(changes(before, rows()), (Lines{"7: 1 2 g-d 1 0", "8: 1 2 g-c 1 0"}));
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
 TEST_F(CoreGroupsTest, AddSelectionWritesTheGroupsIdAndRevivesARemovedRow) {
   raw->exec(
       "INSERT INTO statuses (id, grp, tpl, guid, added, deleted) VALUES (7, 2, 4, 'g-d', -1, -1);");
