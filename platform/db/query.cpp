@@ -332,6 +332,7 @@ void TFDQuery::rebuild_view() {
   view_.clear();
   view_.reserve(store_.row_count());
   const bool filtering = filtered_ && !filter_.empty();
+  view_complete_ = !filtering;
   uint32_t row = 0;
   const std::function<row_store::cell_view(int)> cell = [this, &row](int column) {
     return store_.cell(row, column);
@@ -444,6 +445,7 @@ void TFDQuery::Close() {
   store_.reset(0);
   view_.clear();
   view_.shrink_to_fit();
+  view_complete_ = false;
   view_positions_valid_ = false;
   view_positions_.clear();
   pos_ = 0;
@@ -915,6 +917,7 @@ result TFDQuery::PostFieldValue(int index, const std::vector<int>& recnos, const
     if (r) {
       posted_changes_ += static_cast<int64_t>(written.size());
       store_.set_values(index, std::move(written));
+      column_changed(index);
       notify_dataset_changed();
       return result::success();
     }
@@ -958,6 +961,7 @@ result TFDQuery::write_edit() {
     if (r) {
       store_.replace_row(view_[pos_], edit_);
       ++posted_changes_;
+      view_complete_ = false;
     }
     return r;
   }
@@ -1075,6 +1079,7 @@ result TFDQuery::write_insert(const platform::ustring& table) {
     edit_[static_cast<size_t>(keys[0])] =
         TValue::Integer(sqlite3_last_insert_rowid(connection_->Handle()));
   const uint32_t row = store_.append_row(edit_);
+  view_complete_ = false;
   const size_t at = std::min(insert_at_, view_.size());
   view_.insert(view_.begin() + static_cast<std::ptrdiff_t>(at), row);
   view_positions_valid_ = false;
@@ -1219,6 +1224,7 @@ result TFDQuery::SetStoredValues(int index, std::vector<std::pair<int, TValue>> 
     rows.emplace_back(view_[static_cast<size_t>(recno - 1)], std::move(value));
   }
   store_.set_values(index, std::move(rows));
+  column_changed(index);
   return result::success();
 }
 
@@ -1242,6 +1248,7 @@ result TFDQuery::SetStoredValues(int index, const std::vector<int>& recnos, cons
   } else {
     store_.set_values(index, rows, value);
   }
+  column_changed(index);
   return result::success();
 }
 
@@ -1293,9 +1300,35 @@ result TFDQuery::SetFiltered(bool filtered) {
   const int64_t row = current_row();
   result r = compile_filter();
   if (!r) filtered_ = false;
-  rebuild_view();
+  if (filtered_ && view_complete_)
+    filter_view();
+  else
+    rebuild_view();
   move_to_row_again(row);
   return r;
+}
+
+void TFDQuery::filter_view() {
+  // The rows that pass, found in store order (the cells lie in that order); the view keeps the
+  // order it has, which is the order a rebuild would sort them into.
+  std::vector<bool> passes(store_.row_count(), false);
+  uint32_t row = 0;
+  const std::function<row_store::cell_view(int)> cell = [this, &row](int column) {
+    return store_.cell(row, column);
+  };
+  for (row = 0; row < store_.row_count(); ++row) passes[row] = filter_.passes(cell);
+  std::vector<uint32_t> view;
+  view.reserve(view_.size());
+  for (const uint32_t r : view_)
+    if (passes[r]) view.push_back(r);
+  view_ = std::move(view);
+  view_positions_valid_ = false;
+  view_complete_ = false;
+}
+
+void TFDQuery::column_changed(int index) {
+  if (std::any_of(order_.begin(), order_.end(), [index](const sort_key& k) { return k.column == index; }))
+    view_complete_ = false;
 }
 
 result TFDQuery::SetIndexFieldNames(platform::ustring names) {

@@ -272,6 +272,11 @@ class TFDQuery : public classes::TComponent, public connection_user {
                      std::vector<sort_key>& out) const;
   result compile_filter();
   void rebuild_view();
+  // rebuild_view for a filter switched on while view_complete_: the rows that pass, in the
+  // order the view has.
+  void filter_view();
+  // After the stored values of a column changed: the view may no longer be in order.
+  void column_changed(int index);
   // Whether rebuild_view would give the view it has: each row in it passes the filter, and the
   // rows follow the order, equal keys in store order. Rows out of view are not looked at.
   bool view_in_order() const;
@@ -323,6 +328,9 @@ class TFDQuery : public classes::TComponent, public connection_user {
   change_stamp read_stamp_;     // the connection's stamp taken before the rows were last read
   int64_t posted_changes_ = 0;  // rows this dataset's posts changed since then
   std::vector<uint32_t> view_;  // store rows in view, in order
+  // Whether the view holds every row in the order rebuild_view gives them without a filter:
+  // true after such a rebuild until rows are added or replaced or a column of the order changes.
+  bool view_complete_ = false;
   // The view position of each store row (UINT32_MAX: not in view), built when first asked for
   // after the view changed.
   mutable std::vector<uint32_t> view_positions_;

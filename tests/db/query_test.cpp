@@ -450,6 +450,67 @@ TEST_F(DbQueryTest, OrderIsStableByCodeUnitWithNullsAndEmptyTextsFirst) {
   }
 }
 
+// A filter switched on over an ordered view shows the passing rows as a fresh sort orders them,
+// also when a change of the order's column left a row out of its place.
+TEST_F(DbQueryTest, FilterOverAnOrderedViewFollowsTheOrder) {
+  struct Case {
+    const char* what;
+    const char16_t* filter;
+    std::function<void()> change;
+    std::string expected;
+  };
+  const auto recno_of = [&](int64_t id) {
+    for (int r = 1; r <= q.RecordCount(); ++r) {
+      q.SetDisplayRecNo(r);
+      const bool found = q.FieldByName(u"id").AsInteger() == id;
+      q.SetDisplayRecNo(0);
+      if (found) return r;
+    }
+    return 0;
+  };
+  const int name = 1, select = 4;
+  const Case cases[] = {
+      {"nothing changed", u"n < 5", [] {}, "4,3,2,1"},
+      {"a post of another name",
+       u"n < 5",
+       [&] {
+         ASSERT_TRUE(q.Locate(u"id", u"1", false));
+         ASSERT_TRUE(q.Edit());
+         ASSERT_TRUE(q.FieldByName(u"name").SetAsString(u"A"));
+         ASSERT_TRUE(q.Post());
+       },
+       "4,1,3,2"},
+      {"another name written into the rows",
+       u"n < 5",
+       [&] {
+         ASSERT_TRUE(q.PostFieldValue(name, {recno_of(3)}, db::TValue::Text(u"zz")));
+       },
+       "4,2,1,3"},
+      {"marks written into the rows",
+       u"select = 1",
+       [&] {
+         ASSERT_TRUE(
+             q.PostFieldValue(select, {recno_of(1), recno_of(5)}, db::TValue::Integer(1)));
+       },
+       "4,5,2,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raw.exec(
+        "UPDATE t SET name = CASE id WHEN 1 THEN 'b' WHEN 2 THEN 'a' WHEN 3 THEN 'C' "
+        "WHEN 5 THEN '' END, \"select\" = id IN (2, 4);");
+    q.Close();
+    ASSERT_TRUE(q.SetFiltered(false));
+    ASSERT_TRUE(q.SetIndexFieldNames(u"name:A"));
+    ASSERT_TRUE(q.Open());
+    ASSERT_EQ(column(u"id"), "4,5,3,2,1");
+    c.change();
+    ASSERT_TRUE(q.SetFilter(c.filter));
+    ASSERT_TRUE(q.SetFiltered(true));
+    EXPECT_EQ(column(u"id"), c.expected);
+  }
+}
+
 TEST_F(DbQueryTest, OrderStaysInForceOverOpeningsInPlaceOfOrderBy) {
   ASSERT_TRUE(q.SetIndexFieldNames(u"select:A"));
   q.SetSQL(u"SELECT * FROM t ORDER BY id DESC;");
