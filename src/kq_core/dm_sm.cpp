@@ -737,11 +737,15 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
   // a detached row, which changes what the group's next new row carries, so each run of new
   // rows takes the group's binding as the rows before it left it.
   const size_t n = elements.size();
+  std::vector<char> row_held(n, 0);
+  if (!with_row.empty())
+    for (size_t i = 0; i < n; ++i)
+      row_held[i] = with_row.count(stored_guid(elements[i].guid)) != 0 ? 1 : 0;
   size_t k = 0;
   while (k < n) {
-    const bool has_row = with_row.count(stored_guid(elements[k].guid)) != 0;
+    const bool has_row = row_held[k] != 0;
     size_t end = k;
-    while (end < n && (with_row.count(stored_guid(elements[end].guid)) != 0) == has_row) ++end;
+    while (end < n && (row_held[end] != 0) == has_row) ++end;
     if (has_row) {
       std::vector<ustring> restored;  // rows made live again
       std::vector<ustring> returned;  // rows of elements known to be in the model

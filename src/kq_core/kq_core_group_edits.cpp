@@ -160,13 +160,17 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
     outcome[k] =
         objects.find(element.guid) != object_index.end() ? new_member_in_model : new_member;
   }
-  std::vector<element_t> added;
+  // The new members in list order: the whole list when none was held (no copy then).
+  const bool all_new = std::find(outcome.begin(), outcome.end(), kept) == outcome.end();
+  std::vector<element_t> some;
   std::vector<bool> in_model;
+  in_model.reserve(elements.size());
   for (size_t k = 0; k < elements.size(); ++k) {
     if (outcome[k] == kept) continue;
-    added.push_back(elements[k]);
+    if (!all_new) some.push_back(elements[k]);
     in_model.push_back(outcome[k] == new_member_in_model);
   }
+  const std::vector<element_t>& added = all_new ? elements : some;
   if (db_open && !added.empty()) {
     std::vector<int32_t> template_ids;
     for (const template_t& t : templates) template_ids.push_back(t.id);
