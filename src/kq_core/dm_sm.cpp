@@ -601,10 +601,10 @@ ustring Tdm_sm::revival_by_id(int32_t grp, const std::map<ustring, element_t>& e
   std::vector<int64_t> revived;
   for (const slot_t& slot : slots)
     if (slot.listed && !slot.live && slot.deleted) revived.push_back(slot.latest);
-  std::sort(revived.begin(), revived.end());
   ustring sql = u"UPDATE statuses SET " + ustring(kReviveRow) + u" WHERE grp = " + num(grp) +
                 u" AND deleted < 0";
   if (revived.size() == deleted_rows) return sql + u";";
+  std::sort(revived.begin(), revived.end());
   std::vector<int64_t> ids;
   const bool kept = deleted_rows - revived.size() < revived.size();
   if (kept) {
