@@ -587,6 +587,12 @@ void TWinControl::BoundsChanged() {
   const int dh = laid_height_ > 0 ? ClientHeight() - laid_height_ : 0;
   laid_width_ = ClientWidth();
   laid_height_ = ClientHeight();
+  // Only a change of the client size moves anchored children.
+  if (dw != 0 || dh != 0) move_anchored(dw, dh);
+  Realign();
+}
+
+void TWinControl::move_anchored(int dw, int dh) {
   const children_snapshot children(controls_);
   for (TControl* c : children) {
     if (c->Align() != TAlign::alNone) continue;
@@ -605,7 +611,6 @@ void TWinControl::BoundsChanged() {
     }
     c->SetBounds(l, t, w, h);
   }
-  Realign();
 }
 
 void TWinControl::EnableAlign() {
@@ -642,6 +647,15 @@ void TWinControl::Realign() {
     ~done_t() { flag = false; }
   } done{realigning_};
   AlignStarting();
+  // Children that all keep their own places leave nothing to lay out (most panels of a header
+  // bar hold only such children).
+  if (std::none_of(controls_.begin(), controls_.end(),
+                   [](const TControl* c) { return c->Align() != TAlign::alNone; })) {
+    realigning_ = false;
+    children_changed_ = false;
+    ControlsChanged();
+    return;
+  }
   int l = 0, t = 0, r = ClientWidth(), b = ClientHeight();
   auto place = [](TControl* c, int x, int y, int w, int h) {
     if (c->AlignWithMargins) {

@@ -313,6 +313,9 @@ class TWinControl : public TControl {
   friend void release_control(TControl* control);
   // Makes the windows of the children that have none yet, in their order.
   void MakeChildHandles();
+  // Keeps the children with no alignment at their distance to the edges they are anchored to,
+  // after the client area grew by dw, dh.
+  void move_anchored(int dw, int dh);
   std::vector<TControl*> controls_;
   winsys::HWND parent_window_ = nullptr;
   bool realigning_ = false;

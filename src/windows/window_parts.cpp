@@ -126,11 +126,19 @@ platform::ustring shared_text(host_api_t* api, std::string_view key, std::string
     const std::string_view k = e.key;
     return k.size() == size && k.substr(0, key.size()) == key && k.substr(key.size()) == suffix;
   };
-  // Each frame of a build passes the same literals: they are looked for by where they lie
-  // first, and only that entry's key is compared.
-  for (const shared_texts::entry& e : shared->texts_)
-    if (e.key_at == key.data() && e.suffix_at == suffix.data() && same(e)) return e.text;
-  for (const shared_texts::entry& e : shared->texts_)
+  // Each frame of a build passes the same literals in the same order: they are looked for by
+  // where they lie first, from the entry after the last one found, and only that entry's key is
+  // compared.
+  std::vector<shared_texts::entry>& texts = shared->texts_;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const size_t at = (shared->next_ + k) % texts.size();
+    const shared_texts::entry& e = texts[at];
+    if (e.key_at == key.data() && e.suffix_at == suffix.data() && same(e)) {
+      shared->next_ = at + 1;
+      return e.text;
+    }
+  }
+  for (const shared_texts::entry& e : texts)
     if (same(e)) return e.text;
   std::string full(key);
   full += suffix;

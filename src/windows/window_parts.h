@@ -91,6 +91,8 @@ class shared_texts {
  private:
   host_api_t* api_;
   std::vector<entry> texts_;
+  // Where the next look-up starts: the frames of a build ask for their texts in the same order.
+  size_t next_ = 0;
   shared_texts* outer_;
   friend platform::ustring shared_text(host_api_t* api, std::string_view key,
                                        std::string_view suffix);
