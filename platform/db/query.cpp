@@ -1327,7 +1327,8 @@ void TFDQuery::filter_view() {
 }
 
 void TFDQuery::column_changed(int index) {
-  if (std::any_of(order_.begin(), order_.end(), [index](const sort_key& k) { return k.column == index; }))
+  if (std::any_of(order_.begin(), order_.end(),
+                  [index](const sort_key& k) { return k.column == index; }))
     view_complete_ = false;
 }
 

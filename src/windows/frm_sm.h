@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "db/data_source.h"
@@ -43,22 +44,100 @@ class Tfrm_st;
 // One undo or redo step of the status manager.
 enum sm_undo_op_t : int32_t { sm_undo_remove = 1, sm_undo_edit = 2, sm_undo_fill = 3 };
 
-// A text held once and shared by the records that copy it: the field name and the new value of
-// a column fill are the same in every row's record.
+// A block of text held once for the records that share it (the field name and the new value of
+// a column fill are the same in every row's record, and its rows' GUIDs and old values lie in one
+// block), freed with the last record. Counted without atomics: records live on the UI thread.
+struct sm_text_block_t {
+  ustring text;
+  size_t refs = 0;
+};
+
+// A record's text: a part of a block, shared with the block's other texts.
+class sm_text_t {
+ public:
+  sm_text_t() = default;
+  sm_text_t(const sm_text_t& other) : sm_text_t(other.block_, other.offset_, other.length_) {}
+  sm_text_t(sm_text_t&& other) noexcept
+      : block_(std::exchange(other.block_, nullptr)),
+        offset_(other.offset_),
+        length_(other.length_) {}
+  sm_text_t& operator=(sm_text_t other) noexcept {
+    std::swap(block_, other.block_);
+    std::swap(offset_, other.offset_);
+    std::swap(length_, other.length_);
+    return *this;
+  }
+  ~sm_text_t() {
+    if (block_ != nullptr && --block_->refs == 0) delete block_;
+  }
+  // A text in a block of its own.
+  sm_text_t& operator=(platform::ustring_view text) {
+    auto* block = new sm_text_block_t{ustring(text)};
+    return *this = sm_text_t(block, 0, block->text.size());
+  }
+  // The text of `block` from `offset` to its end, sharing the block.
+  static sm_text_t tail(sm_text_block_t* block, size_t offset) {
+    return sm_text_t(block, offset, block->text.size() - offset);
+  }
+  platform::ustring_view view() const {
+    return block_ == nullptr ? platform::ustring_view()
+                             : platform::ustring_view(block_->text).substr(offset_, length_);
+  }
+  operator platform::ustring_view() const { return view(); }
+  operator ustring() const { return ustring(view()); }
+
+ private:
+  sm_text_t(sm_text_block_t* block, size_t offset, size_t length)
+      : block_(block), offset_(static_cast<uint32_t>(offset)), length_(static_cast<uint32_t>(length)) {
+    if (block_ != nullptr) ++block_->refs;
+  }
+  sm_text_block_t* block_ = nullptr;
+  uint32_t offset_ = 0;
+  uint32_t length_ = 0;
+};
+
+// Texts appended one after another into one block, each then taken as an sm_text_t sharing it.
+class sm_text_pool_t {
+ public:
+  sm_text_pool_t() : block_(new sm_text_block_t{}) { held_ = sm_text_t::tail(block_, 0); }
+  ustring& text() { return block_->text; }
+  // What was appended since the text's size was `offset`.
+  sm_text_t since(size_t offset) const { return sm_text_t::tail(block_, offset); }
+
+ private:
+  sm_text_block_t* block_;
+  sm_text_t held_;
+};
+
+// A whole text held once and shared by the records that copy it.
 class sm_shared_text_t {
  public:
-  sm_shared_text_t& operator=(const ustring& text) {
-    text_ = std::make_shared<const ustring>(text);
+  sm_shared_text_t() = default;
+  sm_shared_text_t(const sm_shared_text_t& other) : block_(other.block_) {
+    if (block_ != nullptr) ++block_->refs;
+  }
+  sm_shared_text_t(sm_shared_text_t&& other) noexcept
+      : block_(std::exchange(other.block_, nullptr)) {}
+  sm_shared_text_t& operator=(sm_shared_text_t other) noexcept {
+    std::swap(block_, other.block_);
     return *this;
+  }
+  ~sm_shared_text_t() {
+    if (block_ != nullptr && --block_->refs == 0) delete block_;
+  }
+  sm_shared_text_t& operator=(const ustring& text) {
+    sm_shared_text_t held;
+    held.block_ = new sm_text_block_t{text, 1};
+    return *this = std::move(held);
   }
   const ustring& text() const {
     static const ustring none;
-    return text_ ? *text_ : none;
+    return block_ != nullptr ? block_->text : none;
   }
   operator const ustring&() const { return text(); }
 
  private:
-  std::shared_ptr<const ustring> text_;
+  sm_text_block_t* block_ = nullptr;
 };
 
 struct sm_undo_rec_t {
@@ -68,10 +147,10 @@ struct sm_undo_rec_t {
   int32_t added = 0;
   sm_shared_text_t field_name;
   sm_shared_text_t new_value;
-  ustring old_value;
-  ustring guid;
-  ustring type;
-  ustring name;
+  sm_text_t old_value;
+  sm_text_t guid;
+  sm_shared_text_t type;
+  sm_shared_text_t name;
   // The fill a record of a column fill belongs to: undo and redo take a whole fill at once.
   uint32_t batch = 0;
 };

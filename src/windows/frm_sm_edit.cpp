@@ -186,7 +186,7 @@ void Tfrm_sm::sm_dbgKeyDown(ui::TObject* /*sender*/, uint16_t& key, ui::TShiftSt
     // back.
     for (; unposted_records > 0 && stacks.can_undo(); --unposted_records) {
       const sm_undo_rec_t& newest = stacks.undo_stack().back();
-      if (newest.op != sm_undo_edit || newest.guid != guid) break;
+      if (newest.op != sm_undo_edit || newest.guid.view() != guid) break;
       stacks.drop_newest_undo();
     }
     unposted_records = 0;
@@ -264,6 +264,9 @@ void Tfrm_sm::fill_column() {
   shared_value = value;
   std::vector<sm_undo_rec_t> recs;
   recs.reserve(static_cast<size_t>(q->RecordCount()));
+  // The rows' GUIDs and old values, in one block for all the records.
+  sm_text_pool_t texts;
+  texts.text().reserve(static_cast<size_t>(q->RecordCount()) * 32);
   // In place: the record numbers of the rows the statement changed.
   std::vector<int> changed;
   bool in_place = false;
@@ -282,10 +285,14 @@ void Tfrm_sm::fill_column() {
       rec.op = sm_undo_fill;
       rec.group = group_id;
       rec.template_id = template_id;
-      q->append_field_text(guid.Index(), rec.guid);
+      size_t at = texts.text().size();
+      q->append_field_text(guid.Index(), texts.text());
+      rec.guid = texts.since(at);
       rec.field_name = shared_field;
       rec.new_value = shared_value;
-      q->append_field_text(target.Index(), rec.old_value);
+      at = texts.text().size();
+      q->append_field_text(target.Index(), texts.text());
+      rec.old_value = texts.since(at);
       rec.batch = batch;
       if (in_place) {
         if (filtered) rows.emplace_back(id.AsLargeInt(), value);

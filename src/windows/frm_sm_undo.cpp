@@ -201,7 +201,8 @@ Tfrm_sm::step_t Tfrm_sm::apply_edit(const sm_undo_rec_t& rec, bool undo) {
   core->dm_sm->post_pending_edit();
   ds_sm->OnDataChange = nullptr;
   if (q->Locate(u"guid", rec.guid, true) && q->Edit()) {
-    q->FieldByName(rec.field_name.text()).SetAsString(undo ? rec.old_value : rec.new_value.text());
+    q->FieldByName(rec.field_name.text())
+        .SetAsString(undo ? ustring(rec.old_value.view()) : rec.new_value.text());
     const bool posted = static_cast<bool>(q->Post());
     q->Refresh();
     // The element's statuses in the model follow the stored date.
@@ -227,7 +228,7 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
   ds_sm->SetDataSet(nullptr);
   const int recno = q->RecNo();
   // In place: the record number of each row written, and its value.
-  std::vector<std::pair<int, const ustring*>> changed;
+  std::vector<std::pair<int, platform::ustring_view>> changed;
   bool in_place = false;
   bool ok = true;
   {
@@ -243,14 +244,15 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
       q->append_field_text(guid.Index(), row_guid);
       const sm_undo_rec_t* rec = by_guid.find(row_guid);
       if (rec == nullptr) continue;
-      const ustring& value = undo ? rec->old_value : rec->new_value.text();
+      const platform::ustring_view value =
+          undo ? rec->old_value.view() : platform::ustring_view(rec->new_value.text());
       row_value.clear();
       q->append_field_text(target.Index(), row_value);
       if (row_value == value) continue;
       if (in_place) {
         rows.emplace_back(id.AsLargeInt(), value);
-        changed.emplace_back(q->RecNo(), &value);
-      } else if (!q->Edit() || !target.SetAsString(value) || !q->Post()) {
+        changed.emplace_back(q->RecNo(), value);
+      } else if (!q->Edit() || !target.SetAsString(ustring(value)) || !q->Post()) {
         ok = false;
         break;
       }
@@ -263,7 +265,7 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
   if (in_place) {
     // The records of each value at once: a fill's rows mostly share a few.
     std::map<platform::ustring_view, std::vector<int>> records_of;
-    for (const auto& [row, value] : changed) records_of[*value].push_back(row);
+    for (const auto& [row, value] : changed) records_of[value].push_back(row);
     const int index = q->FieldByName(field).Index();
     for (const auto& [value, recnos] : records_of)
       q->SetStoredValues(index, recnos, db::TValue::Text(ustring(value)));
