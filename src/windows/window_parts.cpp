@@ -121,29 +121,25 @@ platform::ustring shared_text(host_api_t* api, std::string_view key, std::string
     full += suffix;
     return kq::text(api, full.c_str());
   }
-  const size_t size = key.size() + suffix.size();
-  const auto same = [&](const shared_texts::entry& e) {
-    const std::string_view k = e.key;
-    return k.size() == size && k.substr(0, key.size()) == key && k.substr(key.size()) == suffix;
-  };
   // Each frame of a build passes the same literals in the same order: they are looked for by
-  // where they lie first, from the entry after the last one found, and only that entry's key is
-  // compared.
+  // where they lie, from the entry after the last one found.
   std::vector<shared_texts::entry>& texts = shared->texts_;
   for (size_t k = 0; k < texts.size(); ++k) {
     const size_t at = (shared->next_ + k) % texts.size();
     const shared_texts::entry& e = texts[at];
-    if (e.key_at == key.data() && e.suffix_at == suffix.data() && same(e)) {
+    if (e.key_at == key.data() && e.suffix_at == suffix.data() && e.key_size == key.size() &&
+        e.key.size() == key.size() + suffix.size()) {
       shared->next_ = at + 1;
       return e.text;
     }
   }
-  for (const shared_texts::entry& e : texts)
-    if (same(e)) return e.text;
+  // The same key given from elsewhere.
   std::string full(key);
   full += suffix;
+  for (const shared_texts::entry& e : texts)
+    if (e.key == full) return e.text;
   platform::ustring text = kq::text(api, full.c_str());
-  shared->texts_.push_back({key.data(), suffix.data(), std::move(full), text});
+  shared->texts_.push_back({key.data(), suffix.data(), key.size(), std::move(full), text});
   return text;
 }
 

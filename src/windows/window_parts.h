@@ -72,7 +72,8 @@ platform::ustring frame_text(host_api_t* api, const char* key);
 
 // While one is alive, set_action_texts and frame_text read each text of its api from the host
 // once and hand every later caller a copy: an import builds thousands of frames that all show
-// the same captions and hints. Made on the stack around one build; scopes nest.
+// the same captions and hints. Made on the stack around one build; scopes nest. The keys given
+// to those functions are literals, known again by where they lie.
 class shared_texts {
  public:
   explicit shared_texts(host_api_t* api);
@@ -81,9 +82,10 @@ class shared_texts {
   shared_texts& operator=(const shared_texts&) = delete;
 
   struct entry {
-    // The caller's key and suffix as passed (literals: the next frame passes the same ones).
+    // The caller's key and suffix as passed: the next frame passes the same literals.
     const char* key_at;
     const char* suffix_at;
+    size_t key_size;
     std::string key;
     platform::ustring text;
   };
