@@ -252,7 +252,8 @@ bool compare(const T& a, const T& b, node::cmp op) {
   return false;
 }
 
-bool evaluate(const node& n, const std::function<row_store::cell_view(int)>& cell) {
+template <class Cell>
+bool evaluate(const node& n, const Cell& cell) {
   switch (n.type) {
     case node::kind::op_or:
       return evaluate(*n.left, cell) || evaluate(*n.right, cell);
@@ -307,6 +308,11 @@ bool filter_expr::empty() const {
 
 bool filter_expr::passes(const std::function<row_store::cell_view(int)>& cell) const {
   return root_ == nullptr || evaluate(*root_, cell);
+}
+
+bool filter_expr::passes(const row_store& store, uint32_t row) const {
+  return root_ == nullptr ||
+         evaluate(*root_, [&store, row](int column) { return store.cell(row, column); });
 }
 
 }  // namespace db

@@ -34,6 +34,8 @@ class filter_expr {
   bool empty() const;
   // Whether the row passes; `cell` reads a column of the row.
   bool passes(const std::function<row_store::cell_view(int column)>& cell) const;
+  // Whether row `row` of the store passes: the same, for walks over many rows.
+  bool passes(const row_store& store, uint32_t row) const;
 
   struct node;
 

@@ -333,12 +333,8 @@ void TFDQuery::rebuild_view() {
   view_.reserve(store_.row_count());
   const bool filtering = filtered_ && !filter_.empty();
   view_complete_ = !filtering;
-  uint32_t row = 0;
-  const std::function<row_store::cell_view(int)> cell = [this, &row](int column) {
-    return store_.cell(row, column);
-  };
-  for (row = 0; row < store_.row_count(); ++row)
-    if (!filtering || filter_.passes(cell)) view_.push_back(row);
+  for (uint32_t row = 0; row < store_.row_count(); ++row)
+    if (!filtering || filter_.passes(store_, row)) view_.push_back(row);
   if (order_.empty()) return;
   if (order_.size() == 1) {
     // One key (a header click): each row's cell is looked up once, not at every comparison.
@@ -1312,11 +1308,7 @@ void TFDQuery::filter_view() {
   // The rows that pass, found in store order (the cells lie in that order); the view keeps the
   // order it has, which is the order a rebuild would sort them into.
   std::vector<bool> passes(store_.row_count(), false);
-  uint32_t row = 0;
-  const std::function<row_store::cell_view(int)> cell = [this, &row](int column) {
-    return store_.cell(row, column);
-  };
-  for (row = 0; row < store_.row_count(); ++row) passes[row] = filter_.passes(cell);
+  for (uint32_t row = 0; row < store_.row_count(); ++row) passes[row] = filter_.passes(store_, row);
   std::vector<uint32_t> view;
   view.reserve(view_.size());
   for (const uint32_t r : view_)

@@ -226,6 +226,12 @@ class TFDQuery : public classes::TComponent, public connection_user {
     store_.for_each_cell(view_[static_cast<size_t>(recno - 1)], std::forward<F>(f));
     return true;
   }
+  // The stored cell of record `recno` (1-based, in view) in column `column`, as
+  // for_each_stored_cell gives it; null when there is none.
+  row_store::cell_view StoredCell(int recno, int column) const {
+    if (!Active() || recno < 1 || static_cast<size_t>(recno) > view_.size()) return {};
+    return store_.cell(view_[static_cast<size_t>(recno - 1)], column);
+  }
   // The rows held, also those the filter hides: their number, and the stored cells of row `row`
   // (0-based, in the statement's order) as above. False, calling nothing, without such a row.
   int HeldRowCount() const { return Active() ? static_cast<int>(store_.row_count()) : 0; }

@@ -252,6 +252,9 @@ row_store::cell_view row_store::cell(uint32_t row, int column) const {
   if (row >= rows_.size()) return view;
   const row_t& r = rows_[row];
   const cell_t* begin = cells_.data() + r.first;
+  // The leading columns mostly hold values: the cell of a column is then at its own index.
+  if (static_cast<uint32_t>(column) < r.count && begin[column].column == column)
+    return view_of(begin[column]);
   const cell_t* end = begin + r.count;
   const cell_t* it =
       std::lower_bound(begin, end, column, [](const cell_t& c, int col) { return c.column < col; });

@@ -88,7 +88,9 @@ class sm_text_t {
 
  private:
   sm_text_t(sm_text_block_t* block, size_t offset, size_t length)
-      : block_(block), offset_(static_cast<uint32_t>(offset)), length_(static_cast<uint32_t>(length)) {
+      : block_(block),
+        offset_(static_cast<uint32_t>(offset)),
+        length_(static_cast<uint32_t>(length)) {
     if (block_ != nullptr) ++block_->refs;
   }
   sm_text_block_t* block_ = nullptr;

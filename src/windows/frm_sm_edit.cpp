@@ -396,12 +396,8 @@ void Tfrm_sm::sm_fltExecute(ui::TObject* /*sender*/) {
         const int recno = q->RecNoOf(sm_dbg->SelectedRows().Items(i));
         if (recno == 0) continue;
         last = recno;
-        bool marked = false;
-        q->for_each_stored_cell(recno, [&](int column, const db::row_store::cell_view& cell) {
-          if (column == select.Index())
-            marked = cell.kind == db::TValueKind::vkInteger && cell.integer == 1;
-        });
-        if (!marked) records.push_back(recno);
+        const db::row_store::cell_view mark = q->StoredCell(recno, select.Index());
+        if (mark.kind != db::TValueKind::vkInteger || mark.integer != 1) records.push_back(recno);
       }
       ok = static_cast<bool>(q->PostFieldValue(select.Index(), records, db::TValue::Integer(1)));
       if (ok) {
