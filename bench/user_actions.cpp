@@ -199,7 +199,15 @@ enum action_id {
 };
 
 // The plain sqlite3 work an action is set beside; b_none: none.
-enum baseline_id { b_none, b_update_half, b_insert_half, b_update_group, b_select_tenth, b_count };
+enum baseline_id {
+  b_none,
+  b_update_half,
+  b_insert_half,
+  b_update_group,
+  b_revive_group,
+  b_select_tenth,
+  b_count
+};
 
 struct action_info {
   const char* name;
@@ -214,7 +222,7 @@ const action_info kActions[a_count] = {
     {"add a selection of half", b_insert_half},
     {"undo of that addition", b_update_half},
     {"redo of that addition", b_update_half},
-    {"undo of deleting the group", b_update_group},
+    {"undo of deleting the group", b_revive_group},
     {"Ctrl+End in the group's grid", b_none},
     {"Shift+Ctrl+End in the group's grid", b_none},
     {"date fill over all rows", b_update_group},
@@ -228,7 +236,11 @@ const action_info kActions[a_count] = {
 };
 
 const char* const kBaselines[b_count] = {
-    "", "UPDATE per element, half", "INSERT per element, half", "UPDATE over the group",
+    "",
+    "UPDATE per element, half",
+    "INSERT per element, half",
+    "UPDATE over the group",
+    "revival of the group's rows",
     "UPDATE per element, a tenth"};
 
 struct figures {
@@ -487,6 +499,14 @@ class session {
                    "UPDATE statuses SET st03_date = '2024.03.01' WHERE grp = 1 AND tpl = 1 AND "
                    "deleted >= 0;",
                    nullptr, nullptr, nullptr);
+    });
+    // The group's deletion and its undo: its rows marked deleted, then made live again, as the
+    // plug-in marks them (the column is indexed, so each row's index entry moves too).
+    sqlite3_exec(db, "UPDATE statuses SET deleted = -1 WHERE grp = 1 AND deleted = 0;", nullptr,
+                 nullptr, nullptr);
+    time(f.baseline[b_revive_group], [&] {
+      sqlite3_exec(db, "UPDATE statuses SET deleted = 0 WHERE grp = 1 AND deleted = -1;", nullptr,
+                   nullptr, nullptr);
     });
     time(f.baseline[b_select_tenth], [&] {
       per_element("UPDATE statuses SET \"select\" = 1 WHERE grp = 1 AND guid = ?;", n_ / 10, 10);
