@@ -142,8 +142,7 @@ void Tframe_gm::build_body() {
     apply_colors();
     set_column_widths();
     // The rows of the last refill, in their sort, with the same selected row.
-    show_rows(std::move(filled_));
-    filled_.clear();
+    show_rows(filled_.take());
   }
   if (!expanded) p_main->SetVisible(false);
 }
@@ -255,9 +254,44 @@ void Tframe_gm::clear_grid() {
   row = 0;
 }
 
+void Tframe_gm::held_rows_t::add(platform::ustring_view guid, platform::ustring_view type,
+                                  platform::ustring_view name) {
+  for (const platform::ustring_view text : {guid, type, name}) {
+    texts_.append(text);
+    ends_.push_back(texts_.size());
+  }
+}
+
+std::vector<element_t> Tframe_gm::held_rows_t::take() {
+  std::vector<element_t> rows(static_cast<size_t>(size()));
+  size_t from = 0;
+  size_t k = 0;
+  for (element_t& e : rows)
+    for (ustring* field : {&e.guid, &e.type, &e.name}) {
+      field->assign(texts_, from, ends_[k] - from);
+      from = ends_[k++];
+    }
+  *this = held_rows_t{};
+  return rows;
+}
+
 void Tframe_gm::fill_grid() {
   clear_grid();
   const group_t* group = core->group_at(index);
+  if (!body_built()) {
+    // The rows and the selected row the grid would show, kept for the grid to come.
+    for (const auto& [guid, element] : group->elements)
+      filled_.add(guid, element.type, element.name);
+    const int32_t n = filled_.size();
+    if (n == 0) {
+      row = 0;
+      gi_rmv->SetEnabled(false);
+      return;
+    }
+    select_row(row >= 1 && row <= n ? row : 1);
+    update_remove_action();
+    return;
+  }
   std::vector<element_t> rows;
   rows.reserve(group->elements.size());
   for (const auto& [guid, element] : group->elements)
@@ -279,7 +313,8 @@ void Tframe_gm::show_rows(std::vector<element_t> rows) {
   const int32_t keep = (row >= 1 && row <= n) ? row : 1;
   if (!body_built()) {
     // Without a grid the frame keeps the rows and the selected row the grid would show.
-    filled_ = std::move(rows);
+    filled_.clear();
+    for (const element_t& e : rows) filled_.add(e.guid, e.type, e.name);
     select_row(keep);
     update_remove_action();
     return;

@@ -156,8 +156,26 @@ class Tframe_gm : public ui::TFrame {
   int32_t index = 0;
   int32_t row = 0;
   // The rows of the last refill (GUID, type, name, in the group's order) while the grid is not
-  // made.
-  std::vector<element_t> filled_;
+  // made: their texts one after another in one block, which a refill of a large group fills
+  // without making a text of its own per row, and the next refill reuses.
+  class held_rows_t {
+   public:
+    int32_t size() const { return static_cast<int32_t>(ends_.size() / 3); }
+    bool empty() const { return ends_.empty(); }
+    void clear() {
+      texts_.clear();
+      ends_.clear();
+    }
+    void add(platform::ustring_view guid, platform::ustring_view type,
+             platform::ustring_view name);
+    // The rows as elements; leaves none held, and no block either.
+    std::vector<element_t> take();
+
+   private:
+    platform::ustring texts_;
+    std::vector<size_t> ends_;  // where each row's GUID, type and name end in texts_
+  };
+  held_rows_t filled_;
   int32_t kept_height = 250;
   bool expanded = false;
   std::array<bool, 4> ascending{true, false, false, false};
