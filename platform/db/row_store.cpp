@@ -148,11 +148,11 @@ void row_store::set_values(int column, const std::vector<uint32_t>& rows, const 
 }
 
 void row_store::place_cells(int column, std::vector<std::pair<uint32_t, cell_t>> values) {
-  const auto by_row = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(values.begin(), values.end(), by_row))
-    std::stable_sort(values.begin(), values.end(), by_row);
   if (values.size() * 8 < rows_.size()) {
     // Few rows: each changes where it lies, or moves to the end with its cell added or dropped.
+    const auto by_row = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(values.begin(), values.end(), by_row))
+      std::stable_sort(values.begin(), values.end(), by_row);
     size_t room = cells_.size();
     for (const auto& [row, c] : values)
       if (row < rows_.size()) room += rows_[row].count + 1;
@@ -164,19 +164,21 @@ void row_store::place_cells(int column, std::vector<std::pair<uint32_t, cell_t>>
     compact_if_worthwhile();
     return;
   }
-  if (overwrite_in_place(column, values)) {
+  // Many rows: each row's value (the last given for it) found by the row, without a sort, and
+  // the rows walked in their order.
+  std::vector<uint32_t> value_of(rows_.size(), kNoValue);
+  for (size_t k = 0; k < values.size(); ++k)
+    if (values[k].first < rows_.size()) value_of[values[k].first] = static_cast<uint32_t>(k);
+  if (overwrite_in_place(column, values, value_of)) {
     compact_if_worthwhile();
     return;
   }
   std::vector<cell_t> cells;
   cells.reserve(cells_.size() - garbage_cells_ + values.size());
-  auto next = values.begin();
   for (uint32_t row = 0; row < rows_.size(); ++row) {
     row_t& r = rows_[row];
     const uint32_t first = static_cast<uint32_t>(cells.size());
-    const cell_t* v = nullptr;
-    for (; next != values.end() && next->first <= row; ++next)
-      if (next->first == row) v = &next->second;
+    const cell_t* v = value_of[row] == kNoValue ? nullptr : &values[value_of[row]].second;
     bool placed = v == nullptr;
     for (uint32_t i = r.first; i < r.first + r.count; ++i) {
       const cell_t& c = cells_[i];
@@ -199,24 +201,32 @@ void row_store::place_cells(int column, std::vector<std::pair<uint32_t, cell_t>>
 }
 
 bool row_store::overwrite_in_place(int column,
-                                   const std::vector<std::pair<uint32_t, cell_t>>& values) {
-  // Where each row holds the column's cell; the rows stay as they are unless every one does.
-  std::vector<uint32_t> at;
+                                   const std::vector<std::pair<uint32_t, cell_t>>& values,
+                                   const std::vector<uint32_t>& value_of) {
+  // Where each row named holds the column's cell; the rows stay as they are unless every one
+  // does and gets a value.
+  std::vector<std::pair<uint32_t, uint32_t>> at;  // {cell, value}
   at.reserve(values.size());
-  for (const auto& [row, c] : values) {
-    if (row >= rows_.size() || c.kind == TValueKind::vkNull) return false;
+  for (uint32_t row = 0; row < rows_.size(); ++row) {
+    const uint32_t k = value_of[row];
+    if (k == kNoValue) continue;
+    if (values[k].second.kind == TValueKind::vkNull) return false;
     const row_t r = rows_[row];
     const cell_t* begin = cells_.data() + r.first;
-    const cell_t* end = begin + r.count;
-    const cell_t* it = std::lower_bound(begin, end, column,
-                                        [](const cell_t& x, int col) { return x.column < col; });
-    if (it == end || it->column != column || it->kind == TValueKind::vkNull) return false;
-    at.push_back(static_cast<uint32_t>(it - cells_.data()));
+    const bool at_index =
+        static_cast<uint32_t>(column) < r.count && begin[column].column == column;
+    const cell_t* it = at_index ? begin + column : nullptr;
+    if (!at_index) {
+      const cell_t* end = begin + r.count;
+      it = std::lower_bound(begin, end, column,
+                            [](const cell_t& x, int col) { return x.column < col; });
+      if (it == end || it->column != column) return false;
+    }
+    if (it->kind == TValueKind::vkNull) return false;
+    at.emplace_back(static_cast<uint32_t>(it - cells_.data()), k);
   }
-  // The values are in row order: the last value of a row wins.
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (k + 1 < values.size() && values[k + 1].first == values[k].first) continue;
-    cell_t& old = cells_[at[k]];
+  for (const auto& [cell, k] : at) {
+    cell_t& old = cells_[cell];
     if (old.kind == TValueKind::vkText) garbage_text_ += old.length;
     old = values[k].second;
   }

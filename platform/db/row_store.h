@@ -117,7 +117,10 @@ class row_store {
   void place_cells(int column, std::vector<std::pair<uint32_t, cell_t>> values);
   // place_cells when every row named holds a cell of the column and gets a value: each cell is
   // overwritten where it lies. False, changing nothing, otherwise.
-  bool overwrite_in_place(int column, const std::vector<std::pair<uint32_t, cell_t>>& values);
+  // value_of[row]: the index in `values` of the row's value, kNoValue for none.
+  static constexpr uint32_t kNoValue = UINT32_MAX;
+  bool overwrite_in_place(int column, const std::vector<std::pair<uint32_t, cell_t>>& values,
+                          const std::vector<uint32_t>& value_of);
   // place_cells for one row, the cells given room for the row and one more cell first.
   void set_cell(uint32_t row, int column, const cell_t& added);
   void compact_if_worthwhile();

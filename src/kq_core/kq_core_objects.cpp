@@ -345,20 +345,30 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
           entries.push_back({object, id, status});
       });
   if (read) {
-    std::sort(entries.begin(), entries.end(), [](const entry_t& a, const entry_t& b) {
-      return a.object != b.object ? a.object < b.object : a.id < b.id;
-    });
+    // The entries of each object together, in the order of their ids: placed by counting the
+    // entries of each object, and each object's few then sorted.
+    std::vector<uint32_t> first(object_infos.size() + 1, 0);
+    for (const entry_t& e : entries) ++first[static_cast<size_t>(e.object) + 1];
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<entry_t> grouped(entries.size());
+    {
+      std::vector<uint32_t> next(first.begin(), first.end() - 1);
+      for (const entry_t& e : entries) grouped[next[static_cast<size_t>(e.object)]++] = e;
+    }
     // An element's list is spent by the first of its rows, as in write_rows_properties.
     std::vector<bool> spent(object_infos.size(), false);
     std::vector<current_status_t> statuses;
     const ustring set_name = kq::text(api, "trelvane.statuses");
     for (const int32_t i : object_at) {
       if (i < 0) continue;
-      if (!spent[static_cast<size_t>(i)]) {
-        spent[static_cast<size_t>(i)] = true;
-        auto e = std::lower_bound(entries.begin(), entries.end(), i,
-                                  [](const entry_t& x, int32_t o) { return x.object < o; });
-        for (; e != entries.end() && e->object == i; ++e) statuses.push_back(e->status);
+      const size_t o = static_cast<size_t>(i);
+      if (!spent[o]) {
+        spent[o] = true;
+        const auto begin = grouped.begin() + first[o];
+        const auto end = grouped.begin() + first[o + 1];
+        if (end - begin > 1)
+          std::sort(begin, end, [](const entry_t& a, const entry_t& b) { return a.id < b.id; });
+        for (auto e = begin; e != end; ++e) statuses.push_back(e->status);
       }
       write_status_properties(i, statuses, set_name);
     }

@@ -887,6 +887,16 @@ TEST_F(DbQueryTest, OneValueOverManyRowsSurvivesCompaction) {
                             ") % 97 = 0;";
     ASSERT_TRUE(connection.ExecSQL(platform::from_utf8(sql)));
   }
+  // Every row given a value and some of them a second one: the last value given wins, whether
+  // the rows get new cells (some held none) or keep theirs (all hold one now).
+  for (const char16_t* const second : {u"second", u"again"}) {
+    std::vector<std::pair<int, db::TValue>> twice;
+    for (const int r : all) twice.emplace_back(r, db::TValue::Text(u"first"));
+    for (int r = 1; r <= q.RecordCount(); r += 7) twice.emplace_back(r, db::TValue::Text(second));
+    ASSERT_TRUE(q.SetStoredValues(3, twice));
+    ASSERT_TRUE(connection.ExecSQL(u"UPDATE t SET note = CASE WHEN (id - 1) % 7 = 0 THEN '" +
+                                   std::u16string(second) + u"' ELSE 'first' END;"));
+  }
   ASSERT_TRUE(connection.Commit());
   ASSERT_TRUE(q.StoredValuesChanged(false));
   const std::string in_place = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
