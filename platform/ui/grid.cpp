@@ -650,17 +650,32 @@ TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner) {
 
 const std::u16string& TStringGrid::Cells(int col, int row) const {
   static const std::u16string empty;
-  if (row < 0 || col < 0 || col >= cells_cols_) return empty;
+  if (row < 0 || row >= row_count_ || col < 0 || col >= cells_cols_) return empty;
   const size_t at = static_cast<size_t>(row) * static_cast<size_t>(cells_cols_) +
                     static_cast<size_t>(col);
   return at < cells_.size() ? cells_[at] : empty;
 }
 
-void TStringGrid::SetCells(int col, int row, std::u16string text) {
+void TStringGrid::SetCells(int col, int row, std::u16string&& text) {
   if (row < 0 || row >= row_count_ || col < 0 || col >= col_count_) return;
   cells_[static_cast<size_t>(row) * static_cast<size_t>(cells_cols_) + static_cast<size_t>(col)] =
       std::move(text);
   Invalidate();
+}
+
+void TStringGrid::SetCells(int col, int row, const std::u16string& text) {
+  if (row < 0 || row >= row_count_ || col < 0 || col >= col_count_) return;
+  cells_[static_cast<size_t>(row) * static_cast<size_t>(cells_cols_) + static_cast<size_t>(col)]
+      .assign(text);
+  Invalidate();
+}
+
+void TStringGrid::RefillRows(int count) {
+  refilling_ = true;
+  SetRowCount(1);
+  SetRowCount(count);
+  refilling_ = false;
+  cells_.resize(static_cast<size_t>(row_count_) * static_cast<size_t>(cells_cols_));
 }
 
 void TStringGrid::SetEditText(int col, int row, const std::u16string& text) {
@@ -672,7 +687,13 @@ void TStringGrid::SizeChanged(int, int) {
   const size_t cols = static_cast<size_t>(col_count_);
   if (col_count_ == cells_cols_) {
     // Rows dropped lose their cells; rows added come empty.
-    cells_.resize(rows * cols);
+    const size_t size = rows * cols;
+    if (refilling_ && size < cells_.size()) {
+      // Emptied, with their room, for the rows the refill adds next.
+      for (size_t k = size; k < cells_.size(); ++k) cells_[k].clear();
+      return;
+    }
+    cells_.resize(size);
     return;
   }
   // Each row keeps the cells of the columns it still has.

@@ -218,7 +218,12 @@ class TStringGrid : public TCustomGrid {
   explicit TStringGrid(TComponent* owner);
 
   const std::u16string& Cells(int col, int row) const;
-  void SetCells(int col, int row, std::u16string text);
+  void SetCells(int col, int row, std::u16string&& text);
+  // A text copied into the cell, into the room its old text leaves when that is enough.
+  void SetCells(int col, int row, const std::u16string& text);
+  // SetRowCount(1) followed by SetRowCount(count), for a refill of every row: the emptied cells
+  // keep the room of their old texts for the texts to come.
+  void RefillRows(int count);
   void StateText(std::u16string& out) override;
 
  protected:
@@ -232,6 +237,8 @@ class TStringGrid : public TCustomGrid {
   // and a new row count moves only the rows that come or go.
   std::vector<std::u16string> cells_;
   int cells_cols_ = 0;
+  // During RefillRows the rows dropped keep their emptied cells for the rows added next.
+  bool refilling_ = false;
 };
 
 }  // namespace ui

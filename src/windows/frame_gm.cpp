@@ -276,9 +276,9 @@ std::vector<element_t> Tframe_gm::held_rows_t::take() {
 }
 
 void Tframe_gm::fill_grid() {
-  clear_grid();
   const group_t* group = core->group_at(index);
   if (!body_built()) {
+    clear_grid();
     // The rows and the selected row the grid would show, kept for the grid to come.
     for (const auto& [guid, element] : group->elements)
       filled_.add(guid, element.type, element.name);
@@ -292,11 +292,30 @@ void Tframe_gm::fill_grid() {
     update_remove_action();
     return;
   }
-  std::vector<element_t> rows;
-  rows.reserve(group->elements.size());
-  for (const auto& [guid, element] : group->elements)
-    rows.push_back(element_t{guid, element.type, element.name});
-  show_rows(std::move(rows));
+  const int32_t n = static_cast<int32_t>(group->elements.size());
+  if (n == 0) {
+    clear_grid();
+    show_rows({});
+    return;
+  }
+  // As clear_grid and then show_rows do with the group's rows, the texts copied straight into
+  // the cells, into the room the texts of the last fill leave.
+  if (gm_sg->RowCount() != 1) row = 0;
+  const int32_t keep = (row >= 1 && row <= n) ? row : 1;
+  gm_sg->RefillRows(n + 1);
+  gm_sg->SetFixedRows(1);
+  int32_t i = 1;
+  for (const auto& [guid, element] : group->elements) {
+    gm_sg->SetCells(0, i, decimal(i));
+    gm_sg->SetCells(1, i, element.name);
+    gm_sg->SetCells(2, i, element.type);
+    gm_sg->SetCells(3, i, guid);
+    ++i;
+  }
+  select_row(keep);
+  gm_sg->Invalidate();
+  update_remove_action();
+  sort_grid(sort_column, ascending[static_cast<size_t>(sort_column)]);
 }
 
 void Tframe_gm::show_rows(std::vector<element_t> rows) {

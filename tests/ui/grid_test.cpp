@@ -120,6 +120,42 @@ TEST_F(GridTest, CellsStayWithTheirRowAndColumnWhileTheGridIsResized) {
   EXPECT_EQ(grid->Cells(0, 0), text(0, 0));
 }
 
+TEST_F(GridTest, ARefillOfTheRowsLeavesWhatDroppingThemAllAndAddingThemBackLeaves) {
+  struct refill_case {
+    int from, to;
+  };
+  const refill_case cases[] = {{20, 5}, {5, 20}, {20, 20}, {20, 1}, {1, 8}, {2, 40}};
+  for (const refill_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    // A grid of `from` rows, scrolled, with a selected row and every cell written.
+    const auto arrange = [&] {
+      grid->SetRowCount(1);
+      grid->SetRowCount(c.from);
+      grid->SetFixedRows(c.from > 1 ? 1 : 0);
+      for (int r = 0; r < c.from; ++r)
+        for (int col = 0; col < 6; ++col)
+          grid->SetCells(col, r, u"text " + platform::int_to_text(col * 100 + r));
+      grid->SetTopRow(c.from / 2);
+      grid->SetRow(c.from - 1);
+    };
+    const auto state = [&] {
+      std::u16string out;
+      grid->StateText(out);
+      return out;
+    };
+    arrange();
+    grid->SetRowCount(1);
+    grid->SetRowCount(c.to);
+    const std::u16string dropped_and_added = state();
+    arrange();
+    grid->RefillRows(c.to);
+    EXPECT_EQ(state(), dropped_and_added);
+    // The refilled rows take texts of any length.
+    for (int r = 1; r < c.to; ++r) grid->SetCells(r % 6, r, std::u16string(r * 3, u'x'));
+    for (int r = 1; r < c.to; ++r) EXPECT_EQ(grid->Cells(r % 6, r), std::u16string(r * 3, u'x'));
+  }
+}
+
 TEST_F(GridTest, PaintDrawsEveryCellInViewOnceWithDefaultDrawingFirst) {
   grid->SetCells(1, 1, u"a");
   grid->SetColWidths(2, -1);
