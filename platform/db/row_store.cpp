@@ -213,8 +213,7 @@ bool row_store::overwrite_in_place(int column,
     if (values[k].second.kind == TValueKind::vkNull) return false;
     const row_t r = rows_[row];
     const cell_t* begin = cells_.data() + r.first;
-    const bool at_index =
-        static_cast<uint32_t>(column) < r.count && begin[column].column == column;
+    const bool at_index = static_cast<uint32_t>(column) < r.count && begin[column].column == column;
     const cell_t* it = at_index ? begin + column : nullptr;
     if (!at_index) {
       const cell_t* end = begin + r.count;

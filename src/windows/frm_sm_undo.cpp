@@ -64,12 +64,26 @@ class records_by_guid {
     for (size_t k = 0; k < recs.size(); ++k) {
       const uint64_t h = guid_hash(recs[k].guid);
       slot_t& slot = slot_of(recs[k].guid, h);
-      if (slot.rec == kNone) slot = {static_cast<uint32_t>(k), static_cast<uint32_t>(h)};
+      if (slot.rec == kNone)
+        slot = {static_cast<uint32_t>(k), static_cast<uint32_t>(h)};
+      else
+        unique_ = false;
     }
   }
   const sm_undo_rec_t* find(platform::ustring_view guid) const {
     const slot_t& slot = slot_of(guid, guid_hash(guid));
     return slot.rec == kNone ? nullptr : &recs_[slot.rec];
+  }
+  // The same for the row at `position` of `count` rows in view: the fill recorded the rows in
+  // their order, so while they keep it the row's record is the one at its place or at the
+  // mirrored place (the records of an undo come newest first), found without the table when no
+  // two records share a GUID.
+  const sm_undo_rec_t* find(platform::ustring_view guid, size_t position, size_t count) const {
+    if (unique_ && count == recs_.size() && position < count) {
+      for (const size_t k : {count - 1 - position, position})
+        if (same_guid(recs_[k].guid, guid)) return &recs_[k];
+    }
+    return find(guid);
   }
 
  private:
@@ -89,6 +103,7 @@ class records_by_guid {
   }
   const std::vector<sm_undo_rec_t>& recs_;
   mutable std::vector<slot_t> slots_;
+  bool unique_ = true;  // no two records share a GUID
 };
 
 }  // namespace
@@ -239,10 +254,12 @@ Tfrm_sm::step_t Tfrm_sm::apply_fill(const std::vector<sm_undo_rec_t>& recs, bool
     in_place = target.DataType() == db::TFieldType::ftWideString && q->RowsCurrent();
     std::vector<std::pair<int64_t, platform::ustring_view>> rows;
     ustring row_guid, row_value;
-    for (q->First(); !q->Eof(); q->Next()) {
+    const size_t count = static_cast<size_t>(q->RecordCount());
+    size_t position = 0;
+    for (q->First(); !q->Eof(); q->Next(), ++position) {
       row_guid.clear();
       q->append_field_text(guid.Index(), row_guid);
-      const sm_undo_rec_t* rec = by_guid.find(row_guid);
+      const sm_undo_rec_t* rec = by_guid.find(row_guid, position, count);
       if (rec == nullptr) continue;
       const platform::ustring_view value =
           undo ? rec->old_value.view() : platform::ustring_view(rec->new_value.text());

@@ -267,6 +267,23 @@ TEST_F(SmEditTest, ATextFillWritesTheGroupsLiveRowsAndItsUndoFindsEachRowByGuid)
   EXPECT_TRUE(redo_stack().empty());
 }
 
+// Two rows whose GUIDs differ only in case are one GUID to the undo: each gets the value of the
+// first record of that GUID, the newest.
+TEST_F(SmEditTest, TheUndoOfAFillFindsRowsByGuidWithoutRegardToCase) {
+  raw->exec(
+      "INSERT INTO statuses (grp, tpl, guid, name) VALUES (1, 1, 'W-2', 'Wall D');"
+      "UPDATE statuses SET st01_oper = 'old ' || guid;");
+  q->Refresh();
+  ASSERT_EQ(shown_names(), (Strings{"Wall A", "Wall B", "Wall C", "Wall D"}));
+  click_fill_cell(2);
+  ASSERT_EQ(winsys::TypeText(frm->sm_sg->Handle(), u"new"), winsys::input_status::ok);
+  key(frm->sm_sg, winsys::VK_RETURN);
+  ASSERT_EQ(undo_stack().size(), 4u);
+  ASSERT_TRUE(frm->sm_undo->Execute());
+  EXPECT_EQ(raw->rows("SELECT guid, st01_oper FROM statuses ORDER BY name"),
+            (Strings{"w-2|old W-2", "w-3|old w-3", "w-1|old w-1", "W-2|old W-2"}));
+}
+
 TEST_F(SmEditTest, AFilteredFillWritesOnlyTheMarkedRows) {
   raw->exec("UPDATE statuses SET \"select\" = 1 WHERE guid = 'w-3'");
   q->Refresh();
