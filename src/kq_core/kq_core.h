@@ -176,6 +176,8 @@ class kq_core_t : public classes::TObject {
   // remove_element for each element in list order; `returned` is set when one went back to
   // group 0 (left as it was on failure).
   bool remove_elements(int32_t position, const std::vector<element_t>& elements, bool& returned);
+  // The same with a list the caller gives up: changed_elements takes its elements over.
+  bool remove_elements(int32_t position, std::vector<element_t>&& elements, bool& returned);
   // add_element for each element in list order.
   bool add_elements(int32_t position, const std::vector<element_t>& elements);
   group_t* group_at(int32_t position) { return &groups[static_cast<size_t>(position)]; }
@@ -293,6 +295,9 @@ class kq_core_t : public classes::TObject {
   bool hold_element(int32_t position, const element_t& element);
   // The memory side of remove_element; true when the element went back to group 0.
   bool release_element(int32_t position, const element_t& element);
+  // remove_elements; with `movable` (the list itself), changed_elements takes the elements over.
+  bool remove_listed(int32_t position, const std::vector<element_t>& elements, bool& returned,
+                     std::vector<element_t>* movable);
   // Rewrites the status property set of each shown row's element (the rows' order) from all its
   // live rows, read in one pass; nothing is written after a failed read (reported once).
   void write_rows_properties(db::TFDQuery& query);

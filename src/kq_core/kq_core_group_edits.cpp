@@ -80,6 +80,16 @@ class edit_log {
 // previous element's ended (a grid's rows come in GUID order).
 bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& elements,
                                 bool& returned) {
+  return remove_listed(position, elements, returned, nullptr);
+}
+
+bool kq_core_t::remove_elements(int32_t position, std::vector<element_t>&& elements,
+                                bool& returned) {
+  return remove_listed(position, elements, returned, &elements);
+}
+
+bool kq_core_t::remove_listed(int32_t position, const std::vector<element_t>& elements,
+                              bool& returned, std::vector<element_t>* movable) {
   group_t& group = groups[static_cast<size_t>(position)];
   edit_log log(*this, position);
   log.reserve(elements.size());
@@ -112,12 +122,18 @@ bool kq_core_t::remove_elements(int32_t position, const std::vector<element_t>& 
     }
     groups_changed = 1;
   }
-  if (position != 0)
-    changed_elements.insert(changed_elements.end(), elements.begin(), elements.end());
   if (db_open && position != 0) dm_sm->delete_element_rows(group.id, elements);
   if (!action.commit()) {
     log.roll_back();
     return false;
+  }
+  // The list is recorded once the edit stands (the log points into it until then).
+  if (position != 0) {
+    if (movable != nullptr)
+      changed_elements.insert(changed_elements.end(), std::make_move_iterator(movable->begin()),
+                              std::make_move_iterator(movable->end()));
+    else
+      changed_elements.insert(changed_elements.end(), elements.begin(), elements.end());
   }
   if (any) returned = true;
   return true;

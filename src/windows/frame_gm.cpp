@@ -503,7 +503,7 @@ bool Tframe_gm::remove_selected_items() {
   elements.reserve(static_cast<size_t>(bottom - top + 1));
   for (int32_t r = top; r <= bottom; ++r) elements.push_back(row_element(r));
   bool returned = false;
-  if (!core->remove_elements(index, elements, returned)) return false;
+  if (!core->remove_elements(index, std::move(elements), returned)) return false;
   send(WM_GM_ITEMS_REMOVED, index, 0);
   fill_grid();
   if (returned) send(WM_GM_REFRESH_GROUP, 0, 0);
