@@ -1,5 +1,6 @@
 #include "db/sqlite_util.h"
 
+#include <algorithm>
 #include <string>
 
 namespace db::detail {
@@ -27,8 +28,14 @@ platform::ustring well_formed(platform::ustring_view text) {
 result prepare(sqlite3* db, platform::ustring_view text, statement_ptr& out, size_t* tail) {
   out.reset();
   // SQLite's own decoder would join a lone surrogate with the next code unit, a closing quote
-  // included, and so read a statement other than the one written.
-  const platform::ustring sql = well_formed(text);
+  // included, and so read a statement other than the one written. A text without surrogates is
+  // read where it lies (a batch's statement runs to megabytes).
+  const bool surrogates = std::any_of(text.begin(), text.end(), [](char16_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+  });
+  platform::ustring copy;
+  if (surrogates) copy = well_formed(text);
+  const platform::ustring_view sql = surrogates ? platform::ustring_view(copy) : text;
   sqlite3_stmt* s = nullptr;
   const void* rest = nullptr;
   const int rc = sqlite3_prepare16_v2(db, sql.data(),

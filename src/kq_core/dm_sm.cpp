@@ -707,7 +707,7 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
     append_guid_list(sql, elements, [](const element_t& e) { return ustring_view(e.guid); });
     sql += u");";
     fdq_sts->Close();
-    fdq_sts->SetSQL(sql);
+    fdq_sts->SetSQL(std::move(sql));
   }
   if (const db::result r = fdq_sts->Open(); !r) {
     last_refusal_ = fdq_sts->SQL();
@@ -800,7 +800,7 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
       insert += tail;
     }
     insert.back() = u';';
-    if (!try_write(insert) || !detach()) return batch_t::refused;
+    if (!try_write(std::move(insert)) || !detach()) return batch_t::refused;
     k = end;
   }
   return batch_t::done;
@@ -821,7 +821,7 @@ bool Tdm_sm::delete_rows_of(int32_t grp, const List& list, GuidOf guid_of) {
                 u" AND s.guid IN (";
   append_guid_list(sql, list, guid_of);
   sql += u")) AND deleted >= 0;";
-  if (try_write(sql)) {
+  if (try_write(std::move(sql))) {
     refresh_grid();
     return true;
   }
@@ -840,16 +840,17 @@ bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<element_t>& elem
   return delete_rows_of(grp, elements, [](const element_t& e) { return ustring_view(e.guid); });
 }
 
-bool Tdm_sm::try_write(const ustring& sql) {
-  fdu_sm->SetCommandText(sql);
+bool Tdm_sm::try_write(ustring sql) {
+  fdu_sm->SetCommandText(std::move(sql));
   const db::result r = fdu_sm->Execute();
   // A statement as large as a batch is used once: its text and its prepared form go now.
   fdu_sm->Close();
+  if (!r) {
+    last_refusal_ = fdu_sm->CommandText();
+    last_refusal_message_ = r.message;
+  }
   fdu_sm->SetCommandText({});
-  if (r) return true;
-  last_refusal_ = sql;
-  last_refusal_message_ = r.message;
-  return false;
+  return static_cast<bool>(r);
 }
 
 bool Tdm_sm::replayable() {

@@ -305,7 +305,7 @@ class Tdm_sm : public classes::TDataModule {
   template <class List, class GuidOf>
   bool delete_rows_of(int32_t grp, const List& list, GuidOf guid_of);
   // Runs a statement without a report; a refused one is kept in last_refusal_.
-  bool try_write(const ustring& sql);
+  bool try_write(ustring sql);
   // Whether a refused batch may be replayed statement by statement: outside an action, or
   // while its transaction is still open. Otherwise the refusal is reported and the action
   // fails.
