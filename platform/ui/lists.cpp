@@ -174,7 +174,8 @@ TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner) {
 void TDateTimePicker::SetDate(const platform::date_t& date) {
   if (!platform::valid_date(date)) return;
   date_ = date;
-  if (HandleAllocated()) winsys::SetWindowTextW(Handle(), DateText());
+  window_text_ = DateText();
+  if (HandleAllocated()) winsys::SetWindowTextW(Handle(), window_text_);
   Invalidate();
 }
 

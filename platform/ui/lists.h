@@ -91,6 +91,9 @@ class TDateTimePicker : public TWinControl {
   // The user picked a date: it is taken and OnChange fires. False for an impossible date.
   bool PickDate(const platform::date_t& date);
   void StateText(std::u16string& out) override;
+  // The window's text: the date as last set, empty before the first SetDate. A window made
+  // after the date was set shows it too.
+  const std::u16string& Text() const override { return window_text_; }
 
  protected:
   winsys::LRESULT WndProc(winsys::UINT message, winsys::WPARAM wparam,
@@ -101,6 +104,7 @@ class TDateTimePicker : public TWinControl {
 
  private:
   platform::date_t date_;
+  std::u16string window_text_;
 };
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "ui/buttons.h"
 #include "ui/extctrls.h"
 #include "ui/form.h"
+#include "ui/lists.h"
 #include "ui/stdctrls.h"
 #include "ui_fixture.h"
 
@@ -91,6 +92,18 @@ TEST_F(FrameWindowsTest, APathMakesTheWindowsWithTheStateTheControlsHoldThen) {
   EXPECT_FALSE(winsys::IsWindowEnabled(path(u"frame_0/p_top/sb_del")));
   EXPECT_EQ(winsys::ChildWindows(p_top->Handle()), handles({sb_exp, e_name, sb_del}));
   EXPECT_EQ(panels_made, 1);
+}
+
+// A date picker's window shows its date: one made late shows the date it holds then.
+TEST_F(FrameWindowsTest, ADatePickerMadeLateShowsItsDate) {
+  build();
+  auto* picker = new TDateTimePicker(frame);
+  picker->SetName(u"dtp");
+  picker->SetParent(p_top);
+  picker->SetDate(platform::date_t{2024, 3, 5});
+  const winsys::HWND window = path(u"frame_0/p_top/dtp");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(winsys::GetWindowTextW(window), u"2024.03.05");
 }
 
 TEST_F(FrameWindowsTest, AControlThatNeedsItsWindowMakesItsSiblingsFirstInTheirOrder) {
