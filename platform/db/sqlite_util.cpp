@@ -30,9 +30,8 @@ result prepare(sqlite3* db, platform::ustring_view text, statement_ptr& out, siz
   // SQLite's own decoder would join a lone surrogate with the next code unit, a closing quote
   // included, and so read a statement other than the one written. A text without surrogates is
   // read where it lies (a batch's statement runs to megabytes).
-  const bool surrogates = std::any_of(text.begin(), text.end(), [](char16_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-  });
+  const bool surrogates =
+      std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
   platform::ustring copy;
   if (surrogates) copy = well_formed(text);
   const platform::ustring_view sql = surrogates ? platform::ustring_view(copy) : text;

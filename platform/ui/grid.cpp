@@ -651,8 +651,8 @@ TStringGrid::TStringGrid(TComponent* owner) : TCustomGrid(owner) {
 const std::u16string& TStringGrid::Cells(int col, int row) const {
   static const std::u16string empty;
   if (row < 0 || row >= row_count_ || col < 0 || col >= cells_cols_) return empty;
-  const size_t at = static_cast<size_t>(row) * static_cast<size_t>(cells_cols_) +
-                    static_cast<size_t>(col);
+  const size_t at =
+      static_cast<size_t>(row) * static_cast<size_t>(cells_cols_) + static_cast<size_t>(col);
   return at < cells_.size() ? cells_[at] : empty;
 }
 
@@ -702,7 +702,8 @@ void TStringGrid::SizeChanged(int, int) {
   const size_t kept_rows = std::min(rows, cells_.size() / std::max<size_t>(old_cols, 1));
   const size_t kept_cols = std::min(cols, old_cols);
   for (size_t r = 0; r < kept_rows; ++r)
-    for (size_t c = 0; c < kept_cols; ++c) cells[r * cols + c] = std::move(cells_[r * old_cols + c]);
+    for (size_t c = 0; c < kept_cols; ++c)
+      cells[r * cols + c] = std::move(cells_[r * old_cols + c]);
   cells_ = std::move(cells);
   cells_cols_ = col_count_;
 }

@@ -1,6 +1,5 @@
 // kq_core_t: the groups, their elements, group 0 and the status rows that follow each change.
 #include <algorithm>
-#include <optional>
 
 #include "host/host_functions.h"
 #include "kq_core/helpers.h"
@@ -331,8 +330,8 @@ bool kq_core_t::add_selection(int32_t position) {
   }
   // What this call changed in memory, taken back when the rows cannot follow.
   struct added_t {
-    const ustring* guid;     // the row's
-    bool new_entry;          // the element had no membership entry before
+    const ustring* guid;          // the row's
+    bool new_entry;               // the element had no membership entry before
     element_map::node_type zero;  // the element as group 0 held it
   };
   std::vector<added_t> added;

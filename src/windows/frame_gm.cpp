@@ -255,7 +255,7 @@ void Tframe_gm::clear_grid() {
 }
 
 void Tframe_gm::held_rows_t::add(platform::ustring_view guid, platform::ustring_view type,
-                                  platform::ustring_view name) {
+                                 platform::ustring_view name) {
   for (const platform::ustring_view text : {guid, type, name}) {
     texts_.append(text);
     ends_.push_back(texts_.size());

@@ -166,8 +166,7 @@ class Tframe_gm : public ui::TFrame {
       texts_.clear();
       ends_.clear();
     }
-    void add(platform::ustring_view guid, platform::ustring_view type,
-             platform::ustring_view name);
+    void add(platform::ustring_view guid, platform::ustring_view type, platform::ustring_view name);
     // The rows as elements; leaves none held, and no block either.
     std::vector<element_t> take();
 
