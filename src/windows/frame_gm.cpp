@@ -315,7 +315,7 @@ void Tframe_gm::fill_grid() {
   select_row(keep);
   gm_sg->Invalidate();
   update_remove_action();
-  sort_grid(sort_column, ascending[static_cast<size_t>(sort_column)]);
+  sort_filled_rows();
 }
 
 void Tframe_gm::show_rows(std::vector<element_t> rows) {
@@ -351,6 +351,12 @@ void Tframe_gm::show_rows(std::vector<element_t> rows) {
   select_row(keep);
   gm_sg->Invalidate();
   update_remove_action();
+  sort_filled_rows();
+}
+
+void Tframe_gm::sort_filled_rows() {
+  // Rows numbered in the group's order are in the order of their numbers already.
+  if (sort_column == 0 && ascending[0]) return;
   sort_grid(sort_column, ascending[static_cast<size_t>(sort_column)]);
 }
 

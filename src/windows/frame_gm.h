@@ -146,6 +146,8 @@ class Tframe_gm : public ui::TFrame {
   void select_row(int32_t r);
   // Shows the given rows (in the group's order) as the refill does: into the grid, sorted, or
   // kept for the grid to come.
+  // Sorts the rows a fill numbered 1, 2, ... in the group's order by the sort column.
+  void sort_filled_rows();
   void show_rows(std::vector<element_t> rows);
   void update_remove_action();
   void send(winsys::UINT message, int32_t wparam, int32_t lparam) const;
