@@ -278,11 +278,17 @@ class session {
     core_.load_model_objects(false);
     core_.groups.push_back(group_t{0, 0, u"Ungrouped", {}});
     group_t all{1, 0, u"All", {}};
-    for (int i = 0; i < n; ++i) {
-      const std::u16string& g = host_.guids[static_cast<size_t>(i)];
-      all.elements.emplace(g, element_t{g, u"IfcWall", host_.names[static_cast<size_t>(i)]});
-      core_.element_groups[g] = {1};
+    // The group and the memberships as a project's load makes them: the groups file lists a
+    // group's elements in GUID order, and the memberships are made from the groups read.
+    std::vector<size_t> listed(static_cast<size_t>(n));
+    for (size_t i = 0; i < listed.size(); ++i) listed[i] = i;
+    std::sort(listed.begin(), listed.end(),
+              [this](size_t a, size_t b) { return host_.guids[a] < host_.guids[b]; });
+    for (const size_t i : listed) {
+      const std::u16string& g = host_.guids[i];
+      all.elements.try_emplace(g, element_t{g, u"IfcWall", host_.names[i]});
     }
+    for (const auto& entry : all.elements) core_.element_groups[entry.first].push_back(1);
     core_.groups.push_back(std::move(all));
     core_.groups.push_back(group_t{2, 0, u"Second", {}});
     core_.highest_group_id = 2;
