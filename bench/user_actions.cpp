@@ -235,13 +235,12 @@ const action_info kActions[a_count] = {
     {"redo of that fill", b_select_tenth},
 };
 
-const char* const kBaselines[b_count] = {
-    "",
-    "UPDATE per element, half",
-    "INSERT per element, half",
-    "UPDATE over the group",
-    "revival of the group's rows",
-    "UPDATE per element, a tenth"};
+const char* const kBaselines[b_count] = {"",
+                                         "UPDATE per element, half",
+                                         "INSERT per element, half",
+                                         "UPDATE over the group",
+                                         "revival of the group's rows",
+                                         "UPDATE per element, a tenth"};
 
 struct figures {
   double action[a_count];
