@@ -51,6 +51,18 @@ class DbQueryTest : public ::testing::Test {
     return out;
   }
 
+  // The rows the dataset holds are those a fresh read of table t gives; else where they first
+  // differ.
+  void expect_rows_held_as_stored() {
+    const std::string held = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
+    ASSERT_TRUE(q.Refresh());
+    const std::string read = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
+    const auto differ = std::mismatch(read.begin(), read.end(), held.begin(), held.end());
+    EXPECT_TRUE(read == held) << "from " << std::string(differ.first, read.end()).substr(0, 60)
+                              << " read, " << std::string(differ.second, held.end()).substr(0, 60)
+                              << " held";
+  }
+
   // Records the text of every statement the connection runs from now on.
   void trace_statements() {
     sqlite3_trace_v2(
@@ -851,14 +863,7 @@ TEST_F(DbQueryTest, StoredValuesSurviveCompaction) {
     ASSERT_TRUE(connection.ExecSQL(platform::from_utf8(sql)));
   }
   ASSERT_TRUE(q.StoredValuesChanged(false));
-  const std::string in_place = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
-  ASSERT_TRUE(q.Refresh());
-  const std::string read = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
-  const auto differ = std::mismatch(read.begin(), read.end(), in_place.begin(), in_place.end());
-  EXPECT_TRUE(read == in_place) << "from " << std::string(differ.first, read.end()).substr(0, 60)
-                                << " read, "
-                                << std::string(differ.second, in_place.end()).substr(0, 60)
-                                << " held";
+  expect_rows_held_as_stored();
 }
 
 // One value given to every row, round after round (each row's cell added, then overwritten where
@@ -899,14 +904,7 @@ TEST_F(DbQueryTest, OneValueOverManyRowsSurvivesCompaction) {
   }
   ASSERT_TRUE(connection.Commit());
   ASSERT_TRUE(q.StoredValuesChanged(false));
-  const std::string in_place = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
-  ASSERT_TRUE(q.Refresh());
-  const std::string read = column(u"note") + "|" + column(u"name") + "|" + column(u"n");
-  const auto differ = std::mismatch(read.begin(), read.end(), in_place.begin(), in_place.end());
-  EXPECT_TRUE(read == in_place) << "from " << std::string(differ.first, read.end()).substr(0, 60)
-                                << " read, "
-                                << std::string(differ.second, in_place.end()).substr(0, 60)
-                                << " held";
+  expect_rows_held_as_stored();
 }
 
 // Whether the rows held are what is stored: the dataset's own posts keep them so; anything
