@@ -73,6 +73,8 @@ class Tfrm_gm : public ui::TForm {
   // False when the step failed: the record is as it was.
   bool apply_undo(gm_undo_rec_t& rec);
   bool apply_redo(gm_undo_rec_t& rec);
+  // Undoes (redoes) the newest step, and updates the actions.
+  void step(bool undo);
   void create_frames();
   void apply_colors();
 

@@ -98,39 +98,23 @@ bool Tfrm_gm::apply_redo(gm_undo_rec_t& rec) {
   return false;
 }
 
-namespace {
-
-// One record a step: none belongs with the newest.
-bool one_record(const gm_undo_rec_t&, const gm_undo_rec_t&) {
-  return false;
-}
-
-}  // namespace
-
 // A step that failed on the database stays to be tried again; one the core refused is dropped.
 // The record is applied where it is, not copied: it may hold a whole group.
-void Tfrm_gm::gm_undoExecute(ui::TObject*) {
+void Tfrm_gm::step(bool undo) {
   const uint32_t failures = core->dm_sm->database_failures();
-  std::vector<gm_undo_rec_t> recs = history_.take_undo(one_record);
-  if (!recs.empty()) {
-    if (apply_undo(recs.front()))
-      history_.push_redo(std::move(recs.front()));
-    else if (core->dm_sm->database_failures() != failures)
-      history_.push_undo(std::move(recs.front()));
-  }
+  const auto passing = [&] { return core->dm_sm->database_failures() != failures; };
+  if (undo)
+    history_.undo_in_place([this](gm_undo_rec_t& rec) { return apply_undo(rec); }, passing);
+  else
+    history_.redo_in_place([this](gm_undo_rec_t& rec) { return apply_redo(rec); }, passing);
   update_history_actions();
   update_export();
+}
+
+void Tfrm_gm::gm_undoExecute(ui::TObject*) {
+  step(true);
 }
 
 void Tfrm_gm::gm_redoExecute(ui::TObject*) {
-  const uint32_t failures = core->dm_sm->database_failures();
-  std::vector<gm_undo_rec_t> recs = history_.take_redo(one_record);
-  if (!recs.empty()) {
-    if (apply_redo(recs.front()))
-      history_.push_undo(std::move(recs.front()));
-    else if (core->dm_sm->database_failures() != failures)
-      history_.push_redo(std::move(recs.front()));
-  }
-  update_history_actions();
-  update_export();
+  step(false);
 }

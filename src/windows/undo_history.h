@@ -45,6 +45,17 @@ class undo_history {
   bool redo(F&& apply, Passing&& passing) {
     return step(redo_, undo_, std::forward<F>(apply), std::forward<Passing>(passing));
   }
+  // The same for records too large to copy: `apply` (Rec&) -> bool does the step on the record
+  // where it lies and turns it into the record for the other stack; a step that fails (false)
+  // leaves the record as it was.
+  template <class F, class Passing>
+  bool undo_in_place(F&& apply, Passing&& passing) {
+    return step_in_place(undo_, redo_, std::forward<F>(apply), std::forward<Passing>(passing));
+  }
+  template <class F, class Passing>
+  bool redo_in_place(F&& apply, Passing&& passing) {
+    return step_in_place(redo_, undo_, std::forward<F>(apply), std::forward<Passing>(passing));
+  }
 
   // Takes the newest record off the undo (redo) stack together with the records under it that
   // belong to the same step (`same`(newest, record) true), newest first; empty when the stack is
@@ -76,18 +87,32 @@ class undo_history {
   const std::deque<Rec>& redo_stack() const { return redo_; }
 
  private:
+  // `apply` gets a copy, so that the record returns as it was when the step fails on a passing
+  // cause.
   template <class F, class Passing>
   static bool step(std::deque<Rec>& from, std::deque<Rec>& to, F&& apply, Passing&& passing) {
+    return step_in_place(
+        from, to,
+        [&apply](Rec& rec) {
+          std::optional<Rec> back = apply(Rec(rec));
+          if (!back) return false;
+          rec = std::move(*back);
+          return true;
+        },
+        std::forward<Passing>(passing));
+  }
+
+  template <class F, class Passing>
+  static bool step_in_place(std::deque<Rec>& from, std::deque<Rec>& to, F&& apply,
+                            Passing&& passing) {
     if (from.empty()) return false;
-    // Taken off the stack, not copied: a record may hold a whole group. `apply` gets a copy, so
-    // that the record returns as it was when the step fails on a passing cause.
-    Rec kept = std::move(from.back());
+    // Taken off the stack, not copied: a record may hold a whole group.
+    Rec rec = std::move(from.back());
     from.pop_back();
-    std::optional<Rec> back = apply(Rec(kept));
-    if (back)
-      to.push_back(std::move(*back));
+    if (apply(rec))
+      to.push_back(std::move(rec));
     else if (passing())
-      from.push_back(std::move(kept));
+      from.push_back(std::move(rec));
     return true;
   }
 
