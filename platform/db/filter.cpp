@@ -306,10 +306,6 @@ bool filter_expr::empty() const {
   return root_ == nullptr;
 }
 
-bool filter_expr::passes(const std::function<row_store::cell_view(int)>& cell) const {
-  return root_ == nullptr || evaluate(*root_, cell);
-}
-
 bool filter_expr::passes(const row_store& store, uint32_t row) const {
   return root_ == nullptr ||
          evaluate(*root_, [&store, row](int column) { return store.cell(row, column); });

@@ -32,9 +32,7 @@ class filter_expr {
                  const std::function<int(platform::ustring_view)>& column_of);
 
   bool empty() const;
-  // Whether the row passes; `cell` reads a column of the row.
-  bool passes(const std::function<row_store::cell_view(int column)>& cell) const;
-  // Whether row `row` of the store passes: the same, for walks over many rows.
+  // Whether row `row` of the store passes.
   bool passes(const row_store& store, uint32_t row) const;
 
   struct node;

@@ -360,13 +360,9 @@ void TFDQuery::rebuild_view() {
 
 bool TFDQuery::view_in_order() const {
   const bool filtering = filtered_ && !filter_.empty();
-  uint32_t row = 0;
-  const std::function<row_store::cell_view(int)> cell = [this, &row](int column) {
-    return store_.cell(row, column);
-  };
   for (size_t i = 0; i < view_.size(); ++i) {
-    row = view_[i];
-    if (filtering && !filter_.passes(cell)) return false;
+    const uint32_t row = view_[i];
+    if (filtering && !filter_.passes(store_, row)) return false;
     if (i == 0) continue;
     const uint32_t before = view_[i - 1];
     int c = 0;
@@ -847,7 +843,7 @@ result TFDQuery::PostFieldValue(int index, const std::vector<int>& recnos, const
   sqlite3_stmt* s = nullptr;
   std::string bytes;
   // The rows written, which take the value once all are.
-  std::vector<std::pair<uint32_t, TValue>> written;
+  std::vector<uint32_t> written;
   written.reserve(recnos.size());
   std::vector<bool> seen(store_.row_count(), false);
   result outcome = result::success();
@@ -899,20 +895,20 @@ result TFDQuery::PostFieldValue(int index, const std::vector<int>& recnos, const
     const int changes = rc == SQLITE_DONE ? sqlite3_changes(db) : 0;
     if (rc != SQLITE_DONE || changes != 1) {
       outcome = rc != SQLITE_DONE ? result::failure(cached_sql_, detail::error_message(db))
-                                 : changed_rows_failure(cached_sql_, changes);
+                                  : changed_rows_failure(cached_sql_, changes);
       sqlite3_reset(s);
       failed_at = k;
       break;
     }
     sqlite3_reset(s);
-    written.emplace_back(row, v);
+    written.push_back(row);
   }
   bool release_failed = false;
   if (outcome) {
     const result r = step_kept(db, release_, u"RELEASE kq_post;");
     if (r) {
       posted_changes_ += static_cast<int64_t>(written.size());
-      store_.set_values(index, std::move(written));
+      store_.set_values(index, written, v);
       column_changed(index);
       notify_dataset_changed();
       return result::success();
@@ -1041,8 +1037,8 @@ result TFDQuery::write_update(const platform::ustring& table) {
 }
 
 result TFDQuery::changed_rows_failure(const platform::ustring& sql, int changes) {
-  return result::failure(sql, u"Update command updated " + platform::int_to_text(changes) +
-                                  u" instead of 1 record.");
+  return result::failure(
+      sql, u"Update command updated " + platform::int_to_text(changes) + u" instead of 1 record.");
 }
 
 result TFDQuery::write_insert(const platform::ustring& table) {
@@ -1084,7 +1080,8 @@ result TFDQuery::write_insert(const platform::ustring& table) {
 }
 
 // Runs a fixed statement of the query's own, prepared at its first use and kept.
-result TFDQuery::step_kept(sqlite3* db, std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)>& kept,
+result TFDQuery::step_kept(sqlite3* db,
+                           std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)>& kept,
                            platform::ustring_view text) {
   if (!kept) {
     detail::statement_ptr s;
@@ -1213,9 +1210,7 @@ result TFDQuery::SetStoredValues(int index, std::vector<std::pair<int, TValue>> 
     if (recno < 1 || static_cast<size_t>(recno) > view_.size())
       return result::failure({}, u"No such record.");
     // A text reaches the database well-formed, and so a read gives it.
-    if (value.Kind() == TValueKind::vkText &&
-        std::any_of(value.TextValue().begin(), value.TextValue().end(),
-                    [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }))
+    if (value.Kind() == TValueKind::vkText && detail::has_surrogate(value.TextValue()))
       value = TValue::Text(detail::well_formed(value.TextValue()));
     rows.emplace_back(view_[static_cast<size_t>(recno - 1)], std::move(value));
   }
@@ -1237,13 +1232,10 @@ result TFDQuery::SetStoredValues(int index, const std::vector<int>& recnos, cons
     rows.push_back(view_[static_cast<size_t>(recno - 1)]);
   }
   // A text reaches the database well-formed, and so a read gives it.
-  if (value.Kind() == TValueKind::vkText &&
-      std::any_of(value.TextValue().begin(), value.TextValue().end(),
-                  [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; })) {
+  if (value.Kind() == TValueKind::vkText && detail::has_surrogate(value.TextValue()))
     store_.set_values(index, rows, TValue::Text(detail::well_formed(value.TextValue())));
-  } else {
+  else
     store_.set_values(index, rows, value);
-  }
   column_changed(index);
   return result::success();
 }

@@ -25,13 +25,17 @@ platform::ustring well_formed(platform::ustring_view text) {
   return out;
 }
 
+bool has_surrogate(platform::ustring_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
+}
+
 result prepare(sqlite3* db, platform::ustring_view text, statement_ptr& out, size_t* tail) {
   out.reset();
   // SQLite's own decoder would join a lone surrogate with the next code unit, a closing quote
   // included, and so read a statement other than the one written. A text without surrogates is
   // read where it lies (a batch's statement runs to megabytes).
-  const bool surrogates =
-      std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
+  const bool surrogates = has_surrogate(text);
   platform::ustring copy;
   if (surrogates) copy = well_formed(text);
   const platform::ustring_view sql = surrogates ? platform::ustring_view(copy) : text;

@@ -24,6 +24,9 @@ platform::ustring error_message(sqlite3* db);
 
 // The text with every lone surrogate replaced by U+FFFD, as every text handed to SQLite is.
 platform::ustring well_formed(platform::ustring_view text);
+// Whether the text holds a surrogate code unit (paired or not): only such a text can differ from
+// its well_formed form.
+bool has_surrogate(platform::ustring_view text);
 
 // Prepares the first statement of `sql` (UTF-16; a lone surrogate reads as U+FFFD). `tail`
 // receives the offset, in code units, of the text after it. A text that holds only blanks or
