@@ -19,8 +19,12 @@ TAction::~TAction() {
 
 void TAction::SetCaption(std::u16string caption) {
   caption_ = std::move(caption);
-  // Hint is a plain field; its clients take it over with the caption.
-  changed(acCaption | acHint);
+  changed(acCaption);
+}
+
+void TAction::SetHint(std::u16string hint) {
+  hint_ = std::move(hint);
+  changed(acHint);
 }
 
 void TAction::SetEnabled(bool enabled) {

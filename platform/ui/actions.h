@@ -1,7 +1,8 @@
 // TAction and TActionList. An action carries a caption, hint, image index, enabled, visible and
 // checked state shared by the controls and menu items linked to it; executing it runs OnExecute
-// while it is enabled. A change is passed to the linked clients property by property. Setting Checked from code fires nothing; checking an action with a group
-// index above 0 unchecks the other actions of its list with the same group index.
+// while it is enabled. A change is passed to the linked clients property by property. Setting
+// Checked from code fires nothing; checking an action with a group index above 0 unchecks the other
+// actions of its list with the same group index.
 //
 // Thread: the host's UI thread.
 #pragma once
@@ -47,7 +48,8 @@ class TAction : public TComponent {
 
   const std::u16string& Caption() const { return caption_; }
   void SetCaption(std::u16string caption);
-  std::u16string Hint;
+  const std::u16string& Hint() const { return hint_; }
+  void SetHint(std::u16string hint);
   int ImageIndex = -1;
   TShortCut ShortCut = 0;
   int GroupIndex = 0;
@@ -74,6 +76,7 @@ class TAction : public TComponent {
  private:
   void changed(action_change what);
   std::u16string caption_;
+  std::u16string hint_;
   bool enabled_ = true;
   bool visible_ = true;
   bool checked_ = false;

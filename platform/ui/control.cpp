@@ -295,7 +295,7 @@ void TControl::SetAction(TAction* action) {
 void TControl::ActionChanged(action_change what) {
   if (action_ == nullptr) return;
   if (what & acCaption) SetCaption(action_->Caption());
-  if (what & acHint) Hint = action_->Hint;
+  if (what & acHint) Hint = action_->Hint();
   if (what & acEnabled) SetEnabled(action_->Enabled());
   if (what & acVisible) SetVisible(action_->Visible());
 }

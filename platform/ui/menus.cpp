@@ -36,7 +36,7 @@ void TMenuItem::SetAction(TAction* action) {
 void TMenuItem::ActionChanged(action_change what) {
   if (action_ == nullptr) return;
   if (what & acCaption) Caption = action_->Caption();
-  if (what & acHint) Hint = action_->Hint;
+  if (what & acHint) Hint = action_->Hint();
   if (what & acEnabled) Enabled = action_->Enabled();
   if (what & acVisible) Visible = action_->Visible();
   if (what & acChecked) Checked = action_->Checked();

@@ -383,8 +383,7 @@ void Tfrm_sm::FormShow(ui::TObject* /*sender*/) {
     cb_tpl->SetText(text_of(core, "cb_tpl.text"));
     cb_tpl->Hint = text_of(core, "cb_tpl.hint");
     const auto texts = [this](ui::TAction* a, const char* caption, const char* hint) {
-      // The linked buttons take the hint over with the caption.
-      a->Hint = text_of(core, hint);
+      a->SetHint(text_of(core, hint));
       a->SetCaption(text_of(core, caption));
     };
     texts(sm_rmv, "sm_rmv.caption", "sm_rmv.hint");

@@ -16,7 +16,8 @@ ui::TImageList* make_image_list(ui::TComponent* owner, const char16_t* name,
   auto& pictures = drawn[&icons];
   if (pictures == nullptr || pictures->size() != icons.size()) {
     auto set = std::make_shared<ui::TImageList::image_set>();
-    for (const icon_rows_t& icon : icons) set->push_back(ui::image_from_rows(icon.rows, icon.color));
+    for (const icon_rows_t& icon : icons)
+      set->push_back(ui::image_from_rows(icon.rows, icon.color));
     pictures = std::move(set);
   }
   auto* list = new ui::TImageList(owner);
@@ -149,9 +150,7 @@ platform::ustring frame_text(host_api_t* api, const char* key) {
 
 void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts) {
   for (const auto& [a, key] : texts) {
-    // The hint is a plain field that the linked controls take over with the caption: it goes
-    // first, or the buttons keep the one before it.
-    a->Hint = shared_text(api, key, ".hint");
+    a->SetHint(shared_text(api, key, ".hint"));
     a->SetCaption(shared_text(api, key, ".caption"));
   }
 }

@@ -128,7 +128,7 @@ TEST_F(SmWindowTest, FirstShowSizesPlacesAndCaptionsTheWindowAndFillsTheLists) {
   EXPECT_EQ(n(frm->cb_tpl->Text()), "<cb_tpl.text>");
   EXPECT_EQ(n(frm->cb_tpl->Hint), "<cb_tpl.hint>");
   EXPECT_EQ(n(frm->sm_fnd->Caption()), "<sm_fnd.caption>");
-  EXPECT_EQ(n(frm->sm_fnd->Hint), "<sm_fnd.hint>");
+  EXPECT_EQ(n(frm->sm_fnd->Hint()), "<sm_fnd.hint>");
   // The buttons show their actions' hints.
   EXPECT_EQ(n(frm->sb_fnd->Hint), "<sm_fnd.hint>");
   EXPECT_EQ(n(frm->sb_csv->Hint), "<sm_csv.hint>");

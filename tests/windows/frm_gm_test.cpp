@@ -50,7 +50,7 @@ TEST_F(FrmGmTest, TheFirstShowSizesPlacesAndCaptionsTheWindowOnce) {
     EXPECT_EQ(w.Top(), c.view.top);
     EXPECT_EQ(narrow(w.Caption()), c.caption);
     EXPECT_EQ(narrow(w.gm_undo->Caption()), "<gm_undo.caption>");
-    EXPECT_EQ(narrow(w.gm_exp->Hint), "<gm_xpr.hint>");
+    EXPECT_EQ(narrow(w.gm_exp->Hint()), "<gm_xpr.hint>");
     EXPECT_EQ(w.frames().size(), 3u);
     EXPECT_EQ(w.gm_add->Enabled(), c.admin != 0);
     EXPECT_FALSE(w.gm_imp->Enabled());  // the database is open

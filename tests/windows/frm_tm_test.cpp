@@ -27,7 +27,7 @@ TEST_F(FrmTmTest, TheFirstShowSizesPlacesCaptionsAndBuildsCollapsedFrames) {
   EXPECT_EQ(w.Top(), 40);
   EXPECT_EQ(narrow(w.Caption()), "<tm_frm.caption> - <trelvane.user>");
   EXPECT_EQ(narrow(w.tm_exp->Caption()), "<tm_xpr.caption>");
-  EXPECT_EQ(narrow(w.tm_exp->Hint), "<tm_xpr.hint>");
+  EXPECT_EQ(narrow(w.tm_exp->Hint()), "<tm_xpr.hint>");
   ASSERT_EQ(w.frames().size(), 2u);
   EXPECT_FALSE(w.frames()[0]->is_expanded());
   EXPECT_EQ(w.frames()[1]->Height(), 22);

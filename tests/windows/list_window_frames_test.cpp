@@ -29,8 +29,8 @@ std::string fold_buttons(const std::u16string& frame_path) {
 // "name: shown | action's".
 void stale_hints(const ui::TWinControl& root, std::vector<std::string>& out) {
   for (const ui::TControl* c : root.Controls()) {
-    if (const ui::TAction* a = c->Action(); a != nullptr && c->Hint != a->Hint)
-      out.push_back(narrow(c->Name()) + ": " + narrow(c->Hint) + " | " + narrow(a->Hint));
+    if (const ui::TAction* a = c->Action(); a != nullptr && c->Hint != a->Hint())
+      out.push_back(narrow(c->Name()) + ": " + narrow(c->Hint) + " | " + narrow(a->Hint()));
     if (const auto* w = dynamic_cast<const ui::TWinControl*>(c)) stale_hints(*w, out);
   }
 }
