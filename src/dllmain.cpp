@@ -413,7 +413,9 @@ void on_plugin_load(host_api_t* api, int32_t, winsys::HWND host_window) noexcept
     state.frm_tm = frm_tm.release();
     state.frm_sm = frm_sm.release();
     state.frm_rm = frm_rm.release();
-    // The status manager no longer shows a group the groups window deleted.
+    // The status manager stores what it holds of a group the groups window deletes while the
+    // rows are live, and then no longer shows the group.
+    state.frm_gm->on_group_deleting = [](int32_t id) { state.frm_sm->group_deleting(id); };
     state.frm_gm->on_group_deleted = [](int32_t id) { state.frm_sm->forget_group(id); };
     state.group_zero_built = false;
     winsys::SetDispatchHook(window_dispatch);

@@ -140,6 +140,7 @@ bool Tfrm_gm::delete_group(int32_t i) {
   // told by the count.
   const int32_t before = core->group_count();
   const int32_t id = i >= 0 && i < before ? core->group_at(i)->id : 0;
+  if (id != 0 && on_group_deleting) on_group_deleting(id);
   const bool returned = core->delete_group(i);
   const bool deleted = core->group_count() < before;
   if (deleted && static_cast<size_t>(i) < frames_.size()) {

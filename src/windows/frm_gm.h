@@ -78,8 +78,9 @@ class Tfrm_gm : public ui::TForm {
   void create_frames();
   void apply_colors();
 
-  // Told the id of every group this window deleted (a deletion or the undo of an addition),
-  // after the core let it go.
+  // Told the id of every group this window deletes (a deletion or the undo of an addition):
+  // before the core changes anything for it, and after the core let it go.
+  std::function<void(int32_t group_id)> on_group_deleting;
   std::function<void(int32_t group_id)> on_group_deleted;
 
   const frame_list<Tframe_gm>& frames() const { return frames_; }

@@ -423,10 +423,14 @@ void Tfrm_sm::update_template_rule(bool held_rows) {
   cb_tpl->SetEnabled(changeable);
 }
 
-void Tfrm_sm::forget_group(int32_t id) {
+void Tfrm_sm::group_deleting(int32_t id) {
   if (id == 0 || id != group_id) return;
   core->dm_sm->post_pending_edit();
   if (sm_flt->Checked()) sm_fltExecute(sm_flt);
+}
+
+void Tfrm_sm::forget_group(int32_t id) {
+  if (id == 0 || id != group_id) return;
   sm_dtp->SetVisible(false);
   sg_dtp->SetVisible(false);
   // The group is no longer in the core's list: the refill finds it lost and chooses none.

@@ -176,6 +176,9 @@ class Tfrm_sm : public ui::TForm {
   // Marks the rows of the elements the host has selected, while the window is shown in find
   // mode.
   void sync_model_selection();
+  // The group with the id is about to be deleted: when it is the one shown, a pending edit is
+  // stored and the filter switched off (which unmarks the group's rows) while its rows are live.
+  void group_deleting(int32_t id);
   // The group with the id was deleted: when it is the one shown, the window goes at once to the
   // state without a chosen group (no template change, no row action, no history acts on it).
   void forget_group(int32_t id);

@@ -121,6 +121,32 @@ TEST_F(WindowsTogetherTest, AGroupDeletedInTheGroupsWindowCountsAtOnceAsNoGroupC
   EXPECT_EQ(rows_of(grp), before);
 }
 
+// The filter's marks are taken off the group's rows before the deletion makes them deleted: no
+// box, and the undo brings the rows back unmarked.
+TEST_F(WindowsTogetherTest, AGroupShownFilteredIsDeletedWithoutABoxAndComesBackUnmarked) {
+  open_house();
+  toolbar(state().gm_btn);
+  toolbar(state().sm_btn);
+  ASSERT_TRUE(choose_group(1));  // B
+  const std::string grp = std::to_string(sm().shown_group_id());
+  const auto marked = [&] {
+    return RawDb(dir.native("model/house.sdb"))
+        .value("SELECT count(*) FROM statuses WHERE \"select\" = 1 AND grp = " + grp);
+  };
+  ASSERT_TRUE(click(sm().sb_fnd));
+  fake.selection = {1, 2, 3, 4, 5};
+  sm().sync_model_selection();
+  ASSERT_TRUE(click(sm().sb_flt));
+  ASSERT_TRUE(sm().sm_flt->Checked());
+  ASSERT_NE(marked(), "0");
+
+  ASSERT_TRUE(click(gm_frame(2).sb_del));  // group B
+  EXPECT_EQ(box_texts(), Strings{});
+  EXPECT_EQ(sm().shown_group_id(), 0);
+  ASSERT_TRUE(run(gm().gm_undo));
+  EXPECT_EQ(marked(), "0");
+}
+
 // ---- rows changed while the status manager is closed ------------------------------------------
 
 // A closed status manager does not follow the groups window's changes; its next show reads the
