@@ -46,8 +46,6 @@ class handler<R(Args...)> {
   explicit operator bool() const { return fn_ != nullptr; }
   // REQUIRES: the handler is set.
   R operator()(Args... args) const { return (*fn_)(std::forward<Args>(args)...); }
-  // The callable as a std::function (empty when unset).
-  function_type function() const { return fn_ != nullptr ? *fn_ : function_type(); }
 
   void swap(handler& other) noexcept { fn_.swap(other.fn_); }
 
