@@ -18,6 +18,7 @@
 #include "host/host_abi.h"
 #include "kq_core/dm_gm.h"
 #include "kq_core/dm_sm.h"
+#include "kq_core/guid_index.h"
 #include "kq_core/dm_tm.h"
 #include "kq_core/records.h"
 #include "rtl/file_lock.h"
@@ -279,7 +280,7 @@ class kq_core_t : public classes::TObject {
   ustring db_path;
   std::vector<uint64_t> object_ids;
   std::vector<object_info_t> object_infos;
-  std::map<ustring, int32_t> object_index;
+  kq::guid_index object_index;
   std::map<ustring, std::vector<int32_t>> element_groups;
   std::vector<group_t> groups;
   std::vector<element_t> changed_elements;

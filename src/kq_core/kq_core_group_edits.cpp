@@ -148,7 +148,6 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
   auto hint = group.elements.end();
   kq::map_cursor memberships(element_groups);
   kq::map_cursor ungrouped(groups[0].elements);
-  kq::map_cursor objects(object_index);
   // The memory element by element; the rows of the elements new to the group in one batch, in
   // list order.
   enum : char { kept, new_member, new_member_in_model };
@@ -173,8 +172,7 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
       if (const auto it = ungrouped.find(element.guid); it != groups[0].elements.end())
         change.taken_from_zero = groups[0].elements.extract(it);
     }
-    outcome[k] =
-        objects.find(element.guid) != object_index.end() ? new_member_in_model : new_member;
+    outcome[k] = object_index.contains(element.guid) ? new_member_in_model : new_member;
   }
   // The new members in list order: the whole list when none was held (no copy then).
   const bool all_new = std::find(outcome.begin(), outcome.end(), kept) == outcome.end();

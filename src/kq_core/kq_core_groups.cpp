@@ -42,7 +42,7 @@ bool kq_core_t::import_groups(const ustring& path) {
   // Everything the import replaces is set aside and comes back unless the whole file was read.
   std::vector<uint64_t> old_ids;
   std::vector<object_info_t> old_infos;
-  std::map<ustring, int32_t> old_index;
+  kq::guid_index old_index;
   std::vector<group_t> old_groups;
   std::map<ustring, std::vector<int32_t>> old_element_groups;
   std::vector<element_t> old_removed;
@@ -284,7 +284,7 @@ bool kq_core_t::db_remove_element(int32_t group_id, const ustring& guid) {
 bool kq_core_t::db_add_element(int32_t group_id, const element_t& element) {
   Tdm_sm::action_t action(*dm_sm);
   const bool added =
-      dm_sm->add_element_row(group_id, element, object_index.count(element.guid) != 0);
+      dm_sm->add_element_row(group_id, element, object_index.contains(element.guid));
   if (added) detach_stale_rows(group_id);
   return action.commit() && added;
 }
@@ -363,7 +363,6 @@ bool kq_core_t::add_selection(int32_t position) {
   auto hint = group.elements.end();
   kq::map_cursor memberships(element_groups);
   kq::map_cursor ungrouped(zero);
-  kq::map_cursor objects(object_index);
   for (const size_t j : by_guid) {
     if (new_member[j] == 0) continue;
     const size_t k = row_of[j];
@@ -377,7 +376,7 @@ bool kq_core_t::add_selection(int32_t position) {
     if (entry->second.size() == 1) {
       if (const auto it = ungrouped.find(guid); it != zero.end()) done.zero = zero.extract(it);
     }
-    in_model[k] = objects.find(guid) != object_index.end();
+    in_model[k] = object_index.contains(guid);
   }
   // The new members' rows in one batch.
   if (db_open) dm_sm->add_element_rows(group.id, rows, in_model);

@@ -63,57 +63,13 @@ bool read_statuses_by_object(kq_core_t& core, const std::vector<int32_t>& surrog
   }
   return core.dm_sm->read_current_statuses(
       core.templates, [&](const ustring& guid, current_status_t status) {
-        if (const auto it = core.object_index.find(guid); it != core.object_index.end())
-          statuses_of[static_cast<size_t>(it->second)].push_back(status);
+        if (const int32_t object = core.object_index.find(guid); object >= 0)
+          statuses_of[static_cast<size_t>(object)].push_back(status);
         if (by_stored_text.empty()) return;
         if (const auto it = by_stored_text.find(guid); it != by_stored_text.end())
           for (const int32_t i : it->second) statuses_of[static_cast<size_t>(i)].push_back(status);
       });
 }
-
-// The objects by GUID as object_index finds them (the first object of each GUID), in one flat
-// table of object numbers, for walks that look up every row of a large group: a lookup hashes
-// the GUID and compares a text or two, where a search of the index compares texts at every level
-// of a tree that misses the cache at each. Valid while the objects' GUIDs stay as they are.
-class objects_by_guid {
- public:
-  explicit objects_by_guid(const std::vector<object_info_t>& infos) : infos_(infos) {
-    size_t size = 16;
-    while (size < infos.size() * 2) size *= 2;
-    slots_.assign(size, slot_t{});
-    for (size_t i = 0; i < infos.size(); ++i) {
-      if (infos[i].guid == nullptr) continue;
-      const ustring_view guid(infos[i].guid);
-      const uint64_t h = hash(guid);
-      slot_t& slot = slot_of(guid, h);
-      if (slot.object < 0) slot = {static_cast<int32_t>(i), static_cast<uint32_t>(h)};
-    }
-  }
-  // The object of the GUID; -1 when no object has it.
-  int32_t find(ustring_view guid) const { return slot_of(guid, hash(guid)).object; }
-
- private:
-  struct slot_t {
-    int32_t object = -1;
-    uint32_t hash = 0;
-  };
-  static uint64_t hash(ustring_view guid) { return std::hash<ustring_view>{}(guid); }
-  slot_t& slot_of(ustring_view guid, uint64_t h) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      slot_t& slot = slots_[i];
-      if (slot.object < 0) return slot;
-      if (slot.hash != static_cast<uint32_t>(h)) continue;
-      // Compared up to the object's terminator, without measuring its GUID first.
-      const char16_t* other = infos_[static_cast<size_t>(slot.object)].guid;
-      size_t k = 0;
-      while (k < guid.size() && other[k] != 0 && other[k] == guid[k]) ++k;
-      if (k == guid.size() && other[k] == 0) return slot;
-    }
-  }
-  const std::vector<object_info_t>& infos_;
-  mutable std::vector<slot_t> slots_;
-};
 
 }  // namespace
 
@@ -130,18 +86,17 @@ void kq_core_t::load_model_objects(bool write_statuses) {
   host::get_object_info2(api, object_ids.data(), object_infos.data(), n);
   host::update_progress_bar(api, 0, loading.c_str(), 0, nullptr);
 
-  // The whole index first: its long-lived nodes, made between the statement buffers of the
-  // status read, would fragment the heap and slow every later allocation as the model grows.
-  // first_of[i] is the object whose GUID the index keeps for object i (objects sharing a GUID
+  // The whole index first, in one piece. first_of[i] is the object whose GUID the index keeps for object i (objects sharing a GUID
   // are one element).
   std::vector<int32_t> first_of(count, -1);
   std::vector<int32_t> surrogates;
+  object_index.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const char16_t* guid = object_infos[i].guid;
     if (guid == nullptr) continue;
-    const auto [it, added] = object_index.emplace(guid, static_cast<int32_t>(i));
-    first_of[i] = it->second;
-    if (added && write_statuses && has_surrogate(guid)) surrogates.push_back(it->second);
+    const auto [first, added] = object_index.emplace(guid, static_cast<int32_t>(i));
+    first_of[i] = first;
+    if (added && write_statuses && has_surrogate(guid)) surrogates.push_back(first);
   }
 
   // Every live row in one statement; each element gets the list the per-element read gives it.
@@ -201,8 +156,8 @@ void kq_core_t::write_row_properties() {
   db::TFDQuery& query = *dm_sm->fdq_sm;
   if (query.Active() && !query.IsEmpty()) {
     const ustring guid = query.FieldByName(u"guid").AsString();
-    const auto it = object_index.find(guid);
-    if (it != object_index.end()) rewrite_element_properties(*this, query, guid, it->second);
+    const int32_t object = object_index.find(guid);
+    if (object >= 0) rewrite_element_properties(*this, query, guid, object);
   }
   host::invalidate(api);
 }
@@ -212,11 +167,11 @@ db::TFDQuery* kq_core_t::get_status_query() {
 }
 
 void kq_core_t::write_stored_properties(const ustring& guid) {
-  const auto it = object_index.find(guid);
-  if (it == object_index.end()) return;
+  const int32_t object = object_index.find(guid);
+  if (object < 0) return;
   std::vector<current_status_t> statuses;
   if (dm_sm->read_element_statuses(guid, statuses, templates))
-    write_status_properties(it->second, statuses);
+    write_status_properties(object, statuses);
   host::invalidate(api);
 }
 
@@ -230,11 +185,11 @@ void kq_core_t::apply_all_rows(bool colors) {
   }
   for (query.First(); query.Active() && !query.Eof(); query.Next()) {
     const ustring guid = query.FieldByName(u"guid").AsString();
-    const auto it = object_index.find(guid);
-    if (it == object_index.end()) continue;
+    const int32_t object = object_index.find(guid);
+    if (object < 0) continue;
     std::vector<current_status_t> statuses;
     dm_sm->add_current_status(query, statuses, templates);
-    color_object(it->second, statuses);
+    color_object(object, statuses);
   }
   host::invalidate(api);
 }
@@ -296,7 +251,6 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
   std::vector<int32_t> object_at(static_cast<size_t>(query.RecordCount()), -1);
   std::vector<entry_t> entries;
   entries.reserve(object_at.size());
-  const objects_by_guid objects(object_infos);
   ustring guid;
   for (int row = 0; row < query.HeldRowCount(); ++row) {
     const int recno = query.HeldRowRecNo(row);
@@ -306,7 +260,7 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
     entry_t entry{-1, 0, {}};
     guid.clear();
     row_status(row, &text, &text_guid, &guid, entry);
-    const int32_t object = objects.find(text_guid ? text : platform::ustring_view(guid));
+    const int32_t object = object_index.find(text_guid ? text : platform::ustring_view(guid));
     if (object < 0) continue;
     object_at[static_cast<size_t>(recno - 1)] = object;
     entry.object = object;
@@ -322,7 +276,7 @@ void kq_core_t::apply_held_rows(int32_t group_id) {
   for (const int32_t i : object_at)
     if (i >= 0) touched[static_cast<size_t>(i)] = true;
   const auto object_of_guid = [&](platform::ustring_view g) -> int32_t {
-    const int32_t i = objects.find(g);
+    const int32_t i = object_index.find(g);
     return i >= 0 && touched[static_cast<size_t>(i)] ? i : -1;
   };
   for (int row = 0; query.RecordCount() < query.HeldRowCount() && row < query.HeldRowCount();
@@ -380,8 +334,8 @@ void kq_core_t::write_rows_properties(db::TFDQuery& query) {
   // The objects of the shown rows' elements, in the rows' order.
   std::vector<int32_t> touched;
   for (query.First(); query.Active() && !query.Eof(); query.Next()) {
-    const auto it = object_index.find(query.FieldByName(u"guid").AsString());
-    if (it != object_index.end()) touched.push_back(it->second);
+    const int32_t object = object_index.find(query.FieldByName(u"guid").AsString());
+    if (object >= 0) touched.push_back(object);
   }
   if (touched.empty()) return;
   // Every live row in one statement, as the load reads them; the shown rows are all posted, so

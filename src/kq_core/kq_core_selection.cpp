@@ -26,9 +26,9 @@ std::vector<uint64_t> host_selection(host_api_t* api, bool model_loaded) {
 }  // namespace
 
 void kq_core_t::select_element(const ustring& guid) {
-  const auto it = object_index.find(guid);
-  if (it == object_index.end()) return;
-  host::select(api, object_ids[static_cast<size_t>(it->second)], true);
+  const int32_t object = object_index.find(guid);
+  if (object < 0) return;
+  host::select(api, object_ids[static_cast<size_t>(object)], true);
 }
 
 void kq_core_t::refresh_view() {
