@@ -636,10 +636,9 @@ bool Tdm_sm::delete_element_row(int32_t grp, const ustring& guid) {
 }
 
 bool Tdm_sm::restore_element_row(int32_t grp, const ustring& guid) {
-  return run_write(
-      u"UPDATE statuses SET " + ustring(kReviveRow) + u" WHERE " + element_row_to_revive(grp, guid) +
-          u";",
-      true);
+  return run_write(u"UPDATE statuses SET " + ustring(kReviveRow) + u" WHERE " +
+                       element_row_to_revive(grp, guid) + u";",
+                   true);
 }
 
 bool Tdm_sm::add_element_row(int32_t grp, const element_t& element, bool element_in_model) {
@@ -698,28 +697,30 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
                                        const std::vector<int32_t>* template_ids) {
   const ustring g = num(grp);
   std::set<ustring> with_row;
-  {
-    // Which elements already have a row of the group: one read, as the per-element check does.
-    // The GUIDs are looked up only when the group has a row at all: the first row of the join is
-    // that row.
+  // Which elements already have a row of the group: one read, as the per-element check does.
+  // The GUIDs are looked up only when the group has a row at all: the first row of the join is
+  // that row.
+  const check_t any = try_group_row(grp, false, elements.size());
+  if (any == check_t::failed) return batch_t::refused;
+  if (any == check_t::yes) {
     ustring sql = u"SELECT s.guid FROM (SELECT 1 FROM statuses WHERE grp = " + g +
                   u" LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g + u" AND s.guid IN (";
     append_guid_list(sql, elements, [](const element_t& e) { return ustring_view(e.guid); });
     sql += u");";
     fdq_sts->Close();
     fdq_sts->SetSQL(std::move(sql));
-  }
-  if (const db::result r = fdq_sts->Open(); !r) {
-    last_refusal_ = fdq_sts->SQL();
-    last_refusal_message_ = r.message;
+    if (const db::result r = fdq_sts->Open(); !r) {
+      last_refusal_ = fdq_sts->SQL();
+      last_refusal_message_ = r.message;
+      fdq_sts->Close();
+      fdq_sts->SetSQL({});
+      return batch_t::refused;
+    }
+    db::TField* const guid = fdq_sts->Fields(0);
+    for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) with_row.insert(guid->AsString());
     fdq_sts->Close();
     fdq_sts->SetSQL({});
-    return batch_t::refused;
   }
-  db::TField* const guid = fdq_sts->Fields(0);
-  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) with_row.insert(guid->AsString());
-  fdq_sts->Close();
-  fdq_sts->SetSQL({});
 
   // Per element the one row a revival works on, as element_row_to_revive picks it.
   const auto rows_to_revive = [&g](const std::vector<ustring>& guids) {
@@ -779,8 +780,7 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
           u"VALUES ";
       tail = u", 1, " + num(binding.detached) + u"),";
     } else {
-      insert =
-          u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added') VALUES ";
+      insert = u"INSERT INTO 'statuses' ('grp', 'tpl', 'guid', 'type', 'name', 'added') VALUES ";
       tail = u", 1),";
     }
     const ustring head = u"(" + g + u", " + num(binding.tpl) + u", '";
@@ -814,14 +814,19 @@ bool Tdm_sm::delete_rows_of(int32_t grp, const List& list, GuidOf guid_of) {
   // their ids, so that the table and the index on group and deleted are walked front to back
   // instead of in GUID order. The GUIDs are looked up only when the group has a live row at
   // all: the first row of the join is that row.
-  const ustring g = num(grp);
-  ustring sql = u"UPDATE statuses SET " + ustring(kDeleteRow) +
-                u" WHERE id IN (SELECT s.id FROM (SELECT 1 FROM statuses WHERE grp = " + g +
-                u" AND deleted >= 0 LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g +
-                u" AND s.guid IN (";
-  append_guid_list(sql, list, guid_of);
-  sql += u")) AND deleted >= 0;";
-  if (try_write(std::move(sql))) {
+  const check_t live = try_group_row(grp, true, list.size());
+  bool done = live == check_t::no;
+  if (live == check_t::yes) {
+    const ustring g = num(grp);
+    ustring sql = u"UPDATE statuses SET " + ustring(kDeleteRow) +
+                  u" WHERE id IN (SELECT s.id FROM (SELECT 1 FROM statuses WHERE grp = " + g +
+                  u" AND deleted >= 0 LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g +
+                  u" AND s.guid IN (";
+    append_guid_list(sql, list, guid_of);
+    sql += u")) AND deleted >= 0;";
+    done = try_write(std::move(sql));
+  }
+  if (done) {
     refresh_grid();
     return true;
   }
@@ -851,6 +856,26 @@ bool Tdm_sm::try_write(ustring sql) {
   }
   fdu_sm->SetCommandText({});
   return static_cast<bool>(r);
+}
+
+check_t Tdm_sm::try_group_row(int32_t grp, bool live_only, size_t list_size) {
+  // About where a read costs less than compiling the list's statement.
+  constexpr size_t kLongList = 64;
+  if (list_size < kLongList) return check_t::yes;
+  fdq_sts->Close();
+  fdq_sts->SetSQL(u"SELECT 1 FROM statuses WHERE grp = " + num(grp) +
+                  (live_only ? u" AND deleted >= 0" : u"") + u" LIMIT 1;");
+  const db::result r = fdq_sts->Open();
+  check_t found = check_t::failed;
+  if (r) {
+    found = fdq_sts->RecordCount() > 0 ? check_t::yes : check_t::no;
+  } else {
+    last_refusal_ = fdq_sts->SQL();
+    last_refusal_message_ = r.message;
+  }
+  fdq_sts->Close();
+  fdq_sts->SetSQL({});
+  return found;
 }
 
 bool Tdm_sm::replayable() {
@@ -910,11 +935,12 @@ bool Tdm_sm::reattach_template_rows(int32_t tpl) {
 }
 
 bool Tdm_sm::set_group_template(int32_t grp, int32_t tpl) {
-  return run_write(u"UPDATE statuses SET tpl = " + num(tpl) +
-                       u", deleted = CASE WHEN deleted > 0 THEN 0 WHEN deleted < -1 THEN -1 ELSE deleted "
-                       u"END WHERE grp = " +
-                       num(grp) + u";",
-                   true);
+  return run_write(
+      u"UPDATE statuses SET tpl = " + num(tpl) +
+          u", deleted = CASE WHEN deleted > 0 THEN 0 WHEN deleted < -1 THEN -1 ELSE deleted "
+          u"END WHERE grp = " +
+          num(grp) + u";",
+      true);
 }
 
 bool Tdm_sm::detach_stale_rows(int32_t grp, const std::vector<int32_t>& template_ids) {
@@ -1015,9 +1041,11 @@ bool Tdm_sm::drop_session_lists() {
 bool Tdm_sm::delete_rows_of_nonmembers(int32_t grp, const std::map<ustring, element_t>& elements,
                                        const std::function<bool(const ustring&)>& in_model) {
   const ustring g = num(grp);
-  const ustring rows = u" WHERE grp = " + g + u" AND deleted >= 0 AND added <> -1 AND guid NOT IN (" +
+  const ustring rows = u" WHERE grp = " + g +
+                       u" AND deleted >= 0 AND added <> -1 AND guid NOT IN (" +
                        quoted_guid_list(elements) + u")";
-  if (!in_model) return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + rows + u";", true);
+  if (!in_model)
+    return run_write(u"UPDATE statuses SET " + ustring(kDeleteRow) + rows + u";", true);
   if (in_action() && action_failed) return false;
   if (!open_read(u"SELECT DISTINCT guid FROM statuses" + rows + u";", true)) return false;
   std::vector<ustring> gone;

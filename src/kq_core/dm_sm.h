@@ -306,6 +306,11 @@ class Tdm_sm : public classes::TDataModule {
   bool delete_rows_of(int32_t grp, const List& list, GuidOf guid_of);
   // Runs a statement without a report; a refused one is kept in last_refusal_.
   bool try_write(ustring sql);
+  // Whether the group has a row at all (a live one with `live_only`), read without a report
+  // (a refused read is kept in last_refusal_). A batch of a long list over a group without rows
+  // changes nothing: one short read then spares building and compiling a statement as large as
+  // the list. A short list is not worth the read: yes, with no statement.
+  check_t try_group_row(int32_t grp, bool live_only, size_t list_size);
   // Whether a refused batch may be replayed statement by statement: outside an action, or
   // while its transaction is still open. Otherwise the refusal is reported and the action
   // fails.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "core_model/core_model_fixture.h"
 #include "kq_core/kq_core.h"
 
@@ -163,6 +165,54 @@ TEST_F(CoreGroupEditsTest, AListOfElementsTakesAFewStatementsWhateverItsLengthAn
             (Lines{"1: 1 2 g-a 0 -1 -> 1 2 g-a 0 0", "2: 1 2 g-b 0 -1 -> 1 2 g-b 0 0",
                    "7: 1 2 g-d 1 -1 -> 1 2 g-d 1 0", "8: 1 2 g-c 1 0"}));
   EXPECT_EQ(groups_text()[1], "1 Walls: g-a g-b g-c g-d");
+  sqlite3_trace_v2(core.dm_sm->fdc_sm->Handle(), 0, nullptr, nullptr);
+  EXPECT_TRUE(fake.boxes.empty());
+}
+
+TEST_F(CoreGroupEditsTest, ALongListSendsNoListToAGroupWithoutRowsAndTheSameRowsToOneWithRows) {
+  // A hundred elements beyond the model's g-a, g-b and g-d: a list long enough to be worth
+  // asking first whether the group has rows.
+  std::vector<std::u16string> guids = {u"g-d", u"g-a", u"g-b"};
+  for (int i = 0; i < 100; ++i)
+    guids.push_back(u"x-" + std::u16string(1, u'a' + i % 26) + std::u16string(1, u'0' + i / 26));
+  std::vector<std::string> run;
+  sqlite3_trace_v2(
+      core.dm_sm->fdc_sm->Handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* p, void*) -> int {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(
+            sqlite3_sql(static_cast<sqlite3_stmt*>(p)));
+        return 0;
+      },
+      &run);
+  const auto lists = [&run] {
+    return std::count_if(run.begin(), run.end(), [](const std::string& sql) {
+      return sql.find("guid IN (") != std::string::npos;
+    });
+  };
+
+  // A new group has no row: the elements join it and leave it, and no statement lists them.
+  const int32_t fresh = core.add_group(u"Fresh") - 1;
+  const auto before = rows();
+  EXPECT_TRUE(core.add_elements(fresh, elements(guids)));
+  EXPECT_EQ(core.groups[static_cast<size_t>(fresh)].elements.size(), guids.size());
+  bool returned = false;
+  EXPECT_TRUE(core.remove_elements(fresh, elements(guids), returned));
+  EXPECT_TRUE(core.groups[static_cast<size_t>(fresh)].elements.empty());
+  EXPECT_EQ(lists(), 0) << ::testing::PrintToString(run);
+  EXPECT_EQ(rows(), before);
+
+  // Walls has rows: they go as a short list's do, and come back as they were after the group
+  // held deleted rows alone; the elements without a row get new ones.
+  run.clear();
+  EXPECT_TRUE(core.remove_elements(1, elements(guids), returned));
+  EXPECT_EQ(lists(), 1);
+  EXPECT_EQ(changes(before, rows()),
+            (Lines{"1: 1 2 g-a 0 0 -> 1 2 g-a 0 -1", "2: 1 2 g-b 0 0 -> 1 2 g-b 0 -1",
+                   "7: 1 2 g-d 1 0 -> 1 2 g-d 1 -1"}));
+  EXPECT_TRUE(core.add_elements(1, elements(guids)));
+  const Lines added = changes(before, rows());
+  ASSERT_EQ(added.size(), 100u);
+  for (const std::string& row : added) EXPECT_NE(row.find(": 1 2 x-"), std::string::npos) << row;
   sqlite3_trace_v2(core.dm_sm->fdc_sm->Handle(), 0, nullptr, nullptr);
   EXPECT_TRUE(fake.boxes.empty());
 }
