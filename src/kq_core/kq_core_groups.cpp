@@ -1,5 +1,6 @@
 // kq_core_t: the groups, their elements, group 0 and the status rows that follow each change.
 #include <algorithm>
+#include <iterator>
 
 #include "host/host_functions.h"
 #include "kq_core/helpers.h"
@@ -337,7 +338,6 @@ bool kq_core_t::add_selection(int32_t position) {
   std::vector<added_t> added;
   std::vector<element_t> rows;
   std::vector<size_t> row_of(selected.size());  // the row of each new member of `selected`
-  const size_t changed_before = changed_elements.size();
   Tdm_sm::action_t action(*dm_sm);
   uint32_t percent = 0;
   // The host is asked in selection order, once per new member.
@@ -346,7 +346,6 @@ bool kq_core_t::add_selection(int32_t position) {
       if (new_member[j] != 0) {
         element_t& element = selected[j];
         read_type_and_name(ids[i], element, percent);
-        changed_elements.push_back(element);
         row_of[j] = rows.size();
         rows.push_back(element);
       }
@@ -367,7 +366,8 @@ bool kq_core_t::add_selection(int32_t position) {
     if (new_member[j] == 0) continue;
     const size_t k = row_of[j];
     const ustring& guid = rows[k].guid;
-    hint = std::next(group.elements.emplace_hint(hint, guid, rows[k]));
+    // The group's entry takes the selected element over; its key is copied first.
+    hint = std::next(group.elements.emplace_hint(hint, guid, std::move(selected[j])));
     auto entry = memberships.find(guid);
     const bool new_entry = entry == element_groups.end();
     if (new_entry) entry = element_groups.try_emplace(guid).first;
@@ -393,8 +393,9 @@ bool kq_core_t::add_selection(int32_t position) {
         entry->second.pop_back();
       if (a->zero) groups[0].elements.insert(std::move(a->zero));
     }
-    changed_elements.erase(changed_elements.begin() + static_cast<ptrdiff_t>(changed_before),
-                           changed_elements.end());
+  } else {
+    changed_elements.insert(changed_elements.end(), std::make_move_iterator(rows.begin()),
+                            std::make_move_iterator(rows.end()));
   }
   groups_changed = 1;
   return ok;
