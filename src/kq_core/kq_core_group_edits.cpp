@@ -100,14 +100,16 @@ bool kq_core_t::remove_listed(int32_t position, const std::vector<element_t>& el
   auto zero_hint = zero.end();
   bool any = false;
   // The memory element by element; the rows in one statement.
-  for (const size_t k : kq::guid_order(elements)) {
-    const element_t& element = elements[k];
+  const kq::guid_walk walk(elements);
+  for (size_t r = 0; r < walk.size(); ++r) {
+    const element_t& element = elements[walk.at(r)];
+    const ustring_view guid = walk.guid(r);
     change_t& change = log.add(element.guid);
-    if (const auto it = held.find(element.guid); it != group.elements.end())
+    if (const auto it = held.find(guid); it != group.elements.end())
       change.taken = group.elements.extract(it);
     if (position == 0) continue;
     // It leaves the group; with no group left it goes back to group 0.
-    if (const auto entry = memberships.find(element.guid); entry != element_groups.end()) {
+    if (const auto entry = memberships.find(guid); entry != element_groups.end()) {
       std::vector<int32_t>& ids = entry->second;
       if (const auto id = std::find(ids.begin(), ids.end(), group.id); id != ids.end()) {
         change.left_at = static_cast<size_t>(id - ids.begin());

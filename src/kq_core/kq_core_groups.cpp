@@ -284,8 +284,7 @@ bool kq_core_t::db_remove_element(int32_t group_id, const ustring& guid) {
 
 bool kq_core_t::db_add_element(int32_t group_id, const element_t& element) {
   Tdm_sm::action_t action(*dm_sm);
-  const bool added =
-      dm_sm->add_element_row(group_id, element, object_index.contains(element.guid));
+  const bool added = dm_sm->add_element_row(group_id, element, object_index.contains(element.guid));
   if (added) detach_stale_rows(group_id);
   return action.commit() && added;
 }

@@ -25,7 +25,7 @@ class map_cursor {
     // while a tree descent in a large map misses the cache at every level.
     auto it = next_;
     for (int step = 0; step < kSteps && it != map_.end() && it->first < key; ++step) ++it;
-    if (it == map_.end() || !(it->first == key)) it = map_.find(key);
+    if (it == map_.end() || !(it->first == key)) it = map_.find(typename Map::key_type(key));
     next_ = it == map_.end() ? it : std::next(it);
     return it;
   }
@@ -69,5 +69,37 @@ inline std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
   for (size_t k = 0; k < order.size(); ++k) order[k] = keys[k].at;
   return order;
 }
+
+// The list's elements in GUID order (equal GUIDs in list order), with their GUIDs copied in that
+// order into one block. A walk then reads its GUIDs front to back, where reading them from the
+// list in GUID order would visit the list and the heap at random; the copy visits them at random
+// once, each read on its own, which the processor overlaps.
+class guid_walk {
+ public:
+  explicit guid_walk(const std::vector<element_t>& elements)
+      : at_(guid_order(elements)), starts_(elements.size() + 1, 0) {
+    size_t total = 0;
+    for (const element_t& e : elements) total += e.guid.size();
+    texts_.resize(total);
+    size_t from = 0;
+    for (size_t r = 0; r < at_.size(); ++r) {
+      const ustring& guid = elements[at_[r]].guid;
+      std::copy(guid.begin(), guid.end(), texts_.begin() + static_cast<ptrdiff_t>(from));
+      from += guid.size();
+      starts_[r + 1] = from;
+    }
+  }
+  size_t size() const { return at_.size(); }
+  // The list position of the r-th element in GUID order, and its GUID.
+  size_t at(size_t r) const { return at_[r]; }
+  ustring_view guid(size_t r) const {
+    return ustring_view(texts_.data() + starts_[r], starts_[r + 1] - starts_[r]);
+  }
+
+ private:
+  std::vector<size_t> at_;
+  std::vector<size_t> starts_;
+  std::vector<char16_t> texts_;
+};
 
 }  // namespace kq

@@ -61,6 +61,13 @@ TEST(GuidOrderTest, FollowsTheTextsOfRandomLists) {
     }
     const std::vector<element_t> elements = list_of(guids);
     EXPECT_EQ(kq::guid_order(elements), expected_order(elements));
+    // A walk copies each GUID whole, zero units and all, beside its list position.
+    const kq::guid_walk walk(elements);
+    ASSERT_EQ(walk.size(), elements.size());
+    for (size_t r = 0; r < walk.size(); ++r) {
+      EXPECT_EQ(walk.at(r), expected_order(elements)[r]);
+      EXPECT_EQ(std::u16string(walk.guid(r)), elements[walk.at(r)].guid);
+    }
   }
 }
 
