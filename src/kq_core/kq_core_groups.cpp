@@ -316,27 +316,24 @@ bool kq_core_t::add_selection(int32_t position) {
     selected.push_back(element_t{infos[i].guid, {}, {}});
     selected_at.push_back(i);
   }
-  const std::vector<size_t> by_guid = kq::guid_order(selected);
+  const kq::guid_walk walk(selected);
   std::vector<char> new_member(selected.size(), 0);
   {
     kq::map_cursor held(group.elements);
-    const ustring* previous = nullptr;
-    for (const size_t j : by_guid) {
-      const ustring& guid = selected[j].guid;
-      if (previous == nullptr || *previous != guid)
-        new_member[j] = held.find(guid) == group.elements.end() ? 1 : 0;
-      previous = &guid;
+    for (size_t r = 0; r < walk.size(); ++r) {
+      const ustring_view guid = walk.guid(r);
+      if (r == 0 || walk.guid(r - 1) != guid)
+        new_member[walk.at(r)] = held.find(guid) == group.elements.end() ? 1 : 0;
     }
   }
   // What this call changed in memory, taken back when the rows cannot follow.
   struct added_t {
-    const ustring* guid;          // the row's
+    ustring_view guid;            // the row's, in the walk
     bool new_entry;               // the element had no membership entry before
     element_map::node_type zero;  // the element as group 0 held it
   };
   std::vector<added_t> added;
   std::vector<element_t> rows;
-  std::vector<size_t> row_of(selected.size());  // the row of each new member of `selected`
   Tdm_sm::action_t action(*dm_sm);
   uint32_t percent = 0;
   // The host is asked in selection order, once per new member.
@@ -345,7 +342,6 @@ bool kq_core_t::add_selection(int32_t position) {
       if (new_member[j] != 0) {
         element_t& element = selected[j];
         read_type_and_name(ids[i], element, percent);
-        row_of[j] = rows.size();
         rows.push_back(element);
       }
       ++j;
@@ -355,28 +351,29 @@ bool kq_core_t::add_selection(int32_t position) {
   }
   // The new members join the group, and their memberships, each on its own, in GUID order: each
   // search of a map starts where the previous one ended.
-  std::vector<bool> in_model(rows.size());
   added.reserve(rows.size());
   element_map& zero = groups[0].elements;
   auto hint = group.elements.end();
   kq::map_cursor memberships(element_groups);
   kq::map_cursor ungrouped(zero);
-  for (const size_t j : by_guid) {
+  for (size_t r = 0; r < walk.size(); ++r) {
+    const size_t j = walk.at(r);
     if (new_member[j] == 0) continue;
-    const size_t k = row_of[j];
-    const ustring& guid = rows[k].guid;
-    // The group's entry takes the selected element over; its key is copied first.
-    hint = std::next(group.elements.emplace_hint(hint, guid, std::move(selected[j])));
+    const ustring_view guid = walk.guid(r);
+    // The group's entry takes the selected element over.
+    hint = std::next(group.elements.emplace_hint(hint, ustring(guid), std::move(selected[j])));
     auto entry = memberships.find(guid);
     const bool new_entry = entry == element_groups.end();
-    if (new_entry) entry = element_groups.try_emplace(guid).first;
+    if (new_entry) entry = element_groups.try_emplace(ustring(guid)).first;
     entry->second.push_back(group.id);
-    added_t& done = added.emplace_back(added_t{&guid, new_entry, {}});
+    added_t& done = added.emplace_back(added_t{guid, new_entry, {}});
     if (entry->second.size() == 1) {
       if (const auto it = ungrouped.find(guid); it != zero.end()) done.zero = zero.extract(it);
     }
-    in_model[k] = object_index.contains(guid);
   }
+  // Which new members are in the model, in one pass of look-ups that do not wait on each other.
+  std::vector<bool> in_model(rows.size());
+  for (size_t k = 0; k < rows.size(); ++k) in_model[k] = object_index.contains(rows[k].guid);
   // The new members' rows in one batch.
   if (db_open) dm_sm->add_element_rows(group.id, rows, in_model);
   if (!added.empty()) detach_stale_rows(group.id);
@@ -384,8 +381,9 @@ bool kq_core_t::add_selection(int32_t position) {
   if (!ok) {
     // The rows were rolled back (and the failure reported): the groups stay as they were.
     for (auto a = added.rbegin(); a != added.rend(); ++a) {
-      group.elements.erase(*a->guid);
-      const auto entry = element_groups.find(*a->guid);
+      const ustring guid(a->guid);
+      group.elements.erase(guid);
+      const auto entry = element_groups.find(guid);
       if (a->new_entry)
         element_groups.erase(entry);
       else
