@@ -154,28 +154,36 @@ bool kq_core_t::add_elements(int32_t position, const std::vector<element_t>& ele
   // list order.
   enum : char { kept, new_member, new_member_in_model };
   std::vector<char> outcome(elements.size(), kept);
-  for (const size_t k : kq::guid_order(elements)) {
-    const element_t& element = elements[k];
-    change_t& change = log.add(element.guid);
+  const kq::guid_walk walk(elements, kq::guid_walk::all_texts);
+  for (size_t r = 0; r < walk.size(); ++r) {
+    const size_t k = walk.at(r);
+    const ustring_view guid = walk.guid(r);
+    change_t& change = log.add(elements[k].guid);
     const size_t before = group.elements.size();
-    hint = std::next(group.elements.emplace_hint(hint, element.guid, element));
+    hint = std::next(group.elements.emplace_hint(
+        hint, ustring(guid),
+        element_t{ustring(guid), ustring(walk.type(r)), ustring(walk.name(r))}));
     change.put = group.elements.size() != before;
     groups_changed = 1;
     if (position == 0 || !change.put) continue;
-    auto entry = memberships.find(element.guid);
+    auto entry = memberships.find(guid);
     if (entry == element_groups.end()) {
-      entry = element_groups.try_emplace(element.guid).first;
+      entry = element_groups.try_emplace(ustring(guid)).first;
       change.membership_made = true;
     }
     std::vector<int32_t>& ids = entry->second;
     ids.push_back(group.id);
     change.joined = true;
     if (ids.size() == 1) {
-      if (const auto it = ungrouped.find(element.guid); it != groups[0].elements.end())
+      if (const auto it = ungrouped.find(guid); it != groups[0].elements.end())
         change.taken_from_zero = groups[0].elements.extract(it);
     }
-    outcome[k] = object_index.contains(element.guid) ? new_member_in_model : new_member;
+    outcome[k] = new_member;
   }
+  // Which new members are in the model, in one pass of look-ups that do not wait on each other.
+  for (size_t k = 0; k < elements.size(); ++k)
+    if (outcome[k] == new_member && object_index.contains(elements[k].guid))
+      outcome[k] = new_member_in_model;
   // The new members in list order: the whole list when none was held (no copy then).
   const bool all_new = std::find(outcome.begin(), outcome.end(), kept) == outcome.end();
   std::vector<element_t> some;

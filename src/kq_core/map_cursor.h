@@ -70,34 +70,47 @@ inline std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
   return order;
 }
 
-// The list's elements in GUID order (equal GUIDs in list order), with their GUIDs copied in that
-// order into one block. A walk then reads its GUIDs front to back, where reading them from the
-// list in GUID order would visit the list and the heap at random; the copy visits them at random
-// once, each read on its own, which the processor overlaps.
+// The list's elements in GUID order (equal GUIDs in list order), with their GUIDs (and, when
+// asked for, their types and names) copied in that order into one block. A walk then reads its
+// texts front to back, where reading them from the list in GUID order would visit the list and
+// the heap at random; the copy visits them at random once, each read on its own, which the
+// processor overlaps.
 class guid_walk {
  public:
-  explicit guid_walk(const std::vector<element_t>& elements)
-      : at_(guid_order(elements)), starts_(elements.size() + 1, 0) {
+  enum texts_t { guids_only, all_texts };
+  explicit guid_walk(const std::vector<element_t>& elements, texts_t texts = guids_only)
+      : at_(guid_order(elements)),
+        fields_(texts == all_texts ? 3 : 1),
+        starts_(elements.size() * fields_ + 1, 0) {
     size_t total = 0;
-    for (const element_t& e : elements) total += e.guid.size();
+    for (const element_t& e : elements)
+      total += e.guid.size() + (fields_ == 3 ? e.type.size() + e.name.size() : 0);
     texts_.resize(total);
     size_t from = 0;
-    for (size_t r = 0; r < at_.size(); ++r) {
-      const ustring& guid = elements[at_[r]].guid;
-      std::copy(guid.begin(), guid.end(), texts_.begin() + static_cast<ptrdiff_t>(from));
-      from += guid.size();
-      starts_[r + 1] = from;
+    size_t field = 0;
+    for (const size_t k : at_) {
+      const element_t& e = elements[k];
+      for (const ustring* text : {&e.guid, &e.type, &e.name}) {
+        std::copy(text->begin(), text->end(), texts_.begin() + static_cast<ptrdiff_t>(from));
+        from += text->size();
+        starts_[++field] = from;
+        if (fields_ == 1) break;
+      }
     }
   }
   size_t size() const { return at_.size(); }
-  // The list position of the r-th element in GUID order, and its GUID.
+  // The list position of the r-th element in GUID order, and its texts.
   size_t at(size_t r) const { return at_[r]; }
-  ustring_view guid(size_t r) const {
-    return ustring_view(texts_.data() + starts_[r], starts_[r + 1] - starts_[r]);
-  }
+  ustring_view guid(size_t r) const { return text(r * fields_); }
+  ustring_view type(size_t r) const { return text(r * fields_ + 1); }  // all_texts only
+  ustring_view name(size_t r) const { return text(r * fields_ + 2); }  // all_texts only
 
  private:
+  ustring_view text(size_t field) const {
+    return ustring_view(texts_.data() + starts_[field], starts_[field + 1] - starts_[field]);
+  }
   std::vector<size_t> at_;
+  size_t fields_;
   std::vector<size_t> starts_;
   std::vector<char16_t> texts_;
 };

@@ -68,6 +68,19 @@ TEST(GuidOrderTest, FollowsTheTextsOfRandomLists) {
       EXPECT_EQ(walk.at(r), expected_order(elements)[r]);
       EXPECT_EQ(std::u16string(walk.guid(r)), elements[walk.at(r)].guid);
     }
+    // With the types and names beside the GUIDs, each text stays with its element.
+    std::vector<element_t> full = elements;
+    for (size_t k = 0; k < full.size(); ++k) {
+      full[k].type = std::u16string(k % 3, u'0' + k % 10);
+      full[k].name = full[k].guid + u"#" + std::u16string(k % 2, u'\0');
+    }
+    const kq::guid_walk texts(full, kq::guid_walk::all_texts);
+    for (size_t r = 0; r < texts.size(); ++r) {
+      const element_t& e = full[texts.at(r)];
+      EXPECT_EQ(std::u16string(texts.guid(r)), e.guid);
+      EXPECT_EQ(std::u16string(texts.type(r)), e.type);
+      EXPECT_EQ(std::u16string(texts.name(r)), e.name);
+    }
   }
 }
 
