@@ -334,6 +334,7 @@ bool kq_core_t::add_selection(int32_t position) {
   };
   std::vector<added_t> added;
   std::vector<element_t> rows;
+  std::vector<size_t> row_of(selected.size());  // the row of each new member of `selected`
   Tdm_sm::action_t action(*dm_sm);
   uint32_t percent = 0;
   // The host is asked in selection order, once per new member.
@@ -342,7 +343,8 @@ bool kq_core_t::add_selection(int32_t position) {
       if (new_member[j] != 0) {
         element_t& element = selected[j];
         read_type_and_name(ids[i], element, percent);
-        rows.push_back(element);
+        row_of[j] = rows.size();
+        rows.push_back(std::move(element));
       }
       ++j;
     }
@@ -360,8 +362,11 @@ bool kq_core_t::add_selection(int32_t position) {
     const size_t j = walk.at(r);
     if (new_member[j] == 0) continue;
     const ustring_view guid = walk.guid(r);
-    // The group's entry takes the selected element over.
-    hint = std::next(group.elements.emplace_hint(hint, ustring(guid), std::move(selected[j])));
+    // The group's entry is a copy made here, in GUID order, so that its texts lie in the order
+    // the group is walked in.
+    const element_t& row = rows[row_of[j]];
+    hint = std::next(group.elements.emplace_hint(hint, ustring(guid),
+                                                 element_t{ustring(guid), row.type, row.name}));
     auto entry = memberships.find(guid);
     const bool new_entry = entry == element_groups.end();
     if (new_entry) entry = element_groups.try_emplace(ustring(guid)).first;
