@@ -547,9 +547,15 @@ bool Tframe_gm::add_items(const std::vector<element_t>& elements) {
   return ok;
 }
 
-bool Tframe_gm::remove_items(const std::vector<element_t>& elements) {
+bool Tframe_gm::remove_items(std::vector<element_t>& elements) {
   bool returned = false;
-  const bool ok = elements.empty() || core->remove_elements(index, elements, returned);
+  bool ok = true;
+  if (!elements.empty()) {
+    core->clear_changed_elements();
+    ok = core->remove_elements(index, std::move(elements), returned);
+    // A refused removal left the list where it was.
+    if (ok) core->take_changed_elements(elements);
+  }
   fill_grid();
   if (returned) send(WM_GM_REFRESH_GROUP, 0, 0);
   update_remove_action();

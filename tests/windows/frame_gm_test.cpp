@@ -95,6 +95,43 @@ TEST_F(FrameGmTest, ARemovalTheDatabaseRefusesChangesNothingAndRecordsNothing) {
   EXPECT_TRUE(core.changed_elements.empty());
 }
 
+TEST_F(FrameGmTest, ARemovalStepKeepsItsListThroughUndoRedoAndARefusedRedo) {
+  three_alone();
+  Tframe_gm& walls = frame(1);
+  select_rows(walls, 2, 3);
+  walls.gi_rmv->Execute();
+  const auto list = [](const gm_undo_rec_t& r) {
+    std::string text;
+    for (const element_t& e : r.changed) text += narrow(e.guid) + "/" + narrow(e.name) + " ";
+    return text;
+  };
+  ASSERT_EQ(list(gm->history().undo_stack().at(0)), "g-b/Slab B g-c/Door C ");
+
+  // The redo lends the list to the core and takes it back whole, for the next undo.
+  gm->gm_undo->Execute();
+  gm->gm_redo->Execute();
+  EXPECT_EQ(groups_text()[1], "1 Walls: g-a");
+  EXPECT_EQ(list(gm->history().undo_stack().at(0)), "g-b/Slab B g-c/Door C ");
+  EXPECT_TRUE(core.changed_elements.empty());
+  gm->gm_undo->Execute();
+  EXPECT_EQ(groups_text()[1], "1 Walls: g-a g-b g-c");
+
+  // A redo the database refuses keeps the step and its list to be tried again.
+  raw->exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON statuses BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  const auto rows_before = rows();
+  gm->gm_redo->Execute();
+  EXPECT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(groups_text()[1], "1 Walls: g-a g-b g-c");
+  EXPECT_EQ(rows(), rows_before);
+  ASSERT_EQ(gm->history().redo_stack().size(), 1u);
+  EXPECT_EQ(list(gm->history().redo_stack().at(0)), "g-b/Slab B g-c/Door C ");
+  raw->exec("DROP TRIGGER refuse;");
+  gm->gm_redo->Execute();
+  EXPECT_EQ(groups_text()[1], "1 Walls: g-a");
+  EXPECT_EQ(list(gm->history().undo_stack().at(0)), "g-b/Slab B g-c/Door C ");
+}
+
 TEST_F(FrameGmTest, RemovingTheFirstRowsSelectsRowOneAndRemovingLaterRowsTheRowAbove) {
   struct Case {
     int top, bottom;
