@@ -307,13 +307,13 @@ bool kq_core_t::add_selection(int32_t position) {
   // selected twice: in selection order) beside the group's, so that neither the group nor the
   // GUIDs are searched at random. The first of equal GUIDs is the one a walk in selection order
   // would read.
-  std::vector<element_t> selected;
-  std::vector<size_t> selected_at;  // the position in the selection of each of `selected`
+  std::vector<ustring_view> selected;  // the host's GUIDs, which outlive the call
+  std::vector<size_t> selected_at;     // the position in the selection of each of `selected`
   selected.reserve(n);
   selected_at.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     if (infos[i].guid == nullptr) continue;
-    selected.push_back(element_t{infos[i].guid, {}, {}});
+    selected.emplace_back(infos[i].guid);
     selected_at.push_back(i);
   }
   const kq::guid_walk walk(selected);
@@ -341,7 +341,7 @@ bool kq_core_t::add_selection(int32_t position) {
   for (size_t j = 0, i = 0; i < n; ++i) {
     if (j < selected.size() && selected_at[j] == i) {
       if (new_member[j] != 0) {
-        element_t& element = selected[j];
+        element_t element{ustring(selected[j]), {}, {}};
         read_type_and_name(ids[i], element, percent);
         row_of[j] = rows.size();
         rows.push_back(std::move(element));

@@ -36,38 +36,51 @@ class map_cursor {
   decltype(std::declval<Map&>().end()) next_;
 };
 
-// The positions of the list's elements in GUID order (equal GUIDs in list order): the memory
-// work of an edit goes in that order, which leaves the same memory as list order does, while
-// each search of a map starts where the previous one ended.
-inline std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
-  // The sort compares the first eight code units of each GUID held beside its position, and
-  // reads the GUIDs themselves only where those are equal: a large list's texts lie scattered
-  // over the heap.
+namespace detail {
+
+// The positions 0 to n - 1 in the order of the GUIDs guid_at gives them (equal GUIDs in
+// position order). The sort compares the first eight code units of each GUID held beside its
+// position, and reads the GUIDs themselves only where those are equal: a large list's texts lie
+// scattered over the heap.
+template <class GuidAt>
+std::vector<size_t> guid_order_of(size_t n, GuidAt guid_at) {
   struct key_t {
     uint64_t high;  // code units 0 to 3, the first one in the top bits; 0 past the end
     uint64_t low;   // code units 4 to 7
     size_t at;
   };
-  const auto units = [](const ustring& g, size_t from) {
+  const auto units = [](ustring_view g, size_t from) {
     uint64_t v = 0;
     for (size_t i = from; i < from + 4; ++i) v = (v << 16) | (i < g.size() ? g[i] : 0u);
     return v;
   };
-  std::vector<key_t> keys(elements.size());
-  for (size_t k = 0; k < keys.size(); ++k)
-    keys[k] = key_t{units(elements[k].guid, 0), units(elements[k].guid, 4), k};
+  std::vector<key_t> keys(n);
+  for (size_t k = 0; k < n; ++k) {
+    const ustring_view g = guid_at(k);
+    keys[k] = key_t{units(g, 0), units(g, 4), k};
+  }
   // A shorter text sorts first, as its padding of zeros does against any other code unit; keys
   // that are equal leave the order to the texts.
   const auto by_guid = [&](const key_t& a, const key_t& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    return elements[a.at].guid < elements[b.at].guid;
+    return guid_at(a.at) < guid_at(b.at);
   };
   if (!std::is_sorted(keys.begin(), keys.end(), by_guid))
     std::stable_sort(keys.begin(), keys.end(), by_guid);
-  std::vector<size_t> order(keys.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = keys[k].at;
+  std::vector<size_t> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = keys[k].at;
   return order;
+}
+
+}  // namespace detail
+
+// The positions of the list's elements in GUID order (equal GUIDs in list order): the memory
+// work of an edit goes in that order, which leaves the same memory as list order does, while
+// each search of a map starts where the previous one ended.
+inline std::vector<size_t> guid_order(const std::vector<element_t>& elements) {
+  return detail::guid_order_of(elements.size(),
+                               [&](size_t k) { return ustring_view(elements[k].guid); });
 }
 
 // The list's elements in GUID order (equal GUIDs in list order), with their GUIDs (and, when
@@ -79,24 +92,16 @@ class guid_walk {
  public:
   enum texts_t { guids_only, all_texts };
   explicit guid_walk(const std::vector<element_t>& elements, texts_t texts = guids_only)
-      : at_(guid_order(elements)),
-        fields_(texts == all_texts ? 3 : 1),
-        starts_(elements.size() * fields_ + 1, 0) {
-    size_t total = 0;
-    for (const element_t& e : elements)
-      total += e.guid.size() + (fields_ == 3 ? e.type.size() + e.name.size() : 0);
-    texts_.resize(total);
-    size_t from = 0;
-    size_t field = 0;
-    for (const size_t k : at_) {
+      : at_(guid_order(elements)), fields_(texts == all_texts ? 3 : 1) {
+    gather([&](size_t k, size_t field) {
       const element_t& e = elements[k];
-      for (const ustring* text : {&e.guid, &e.type, &e.name}) {
-        std::copy(text->begin(), text->end(), texts_.begin() + static_cast<ptrdiff_t>(from));
-        from += text->size();
-        starts_[++field] = from;
-        if (fields_ == 1) break;
-      }
-    }
+      return ustring_view(field == 0 ? e.guid : field == 1 ? e.type : e.name);
+    });
+  }
+  // A walk of GUIDs alone, given as views that stay valid while it is made.
+  explicit guid_walk(const std::vector<ustring_view>& guids)
+      : at_(detail::guid_order_of(guids.size(), [&](size_t k) { return guids[k]; })), fields_(1) {
+    gather([&](size_t k, size_t) { return guids[k]; });
   }
   size_t size() const { return at_.size(); }
   // The list position of the r-th element in GUID order, and its texts.
@@ -106,6 +111,24 @@ class guid_walk {
   ustring_view name(size_t r) const { return text(r * fields_ + 2); }  // all_texts only
 
  private:
+  template <class TextOf>
+  void gather(TextOf text_of) {
+    starts_.assign(at_.size() * fields_ + 1, 0);
+    size_t total = 0;
+    for (size_t k = 0; k < at_.size(); ++k)
+      for (size_t f = 0; f < fields_; ++f) total += text_of(k, f).size();
+    texts_.resize(total);
+    size_t from = 0;
+    size_t field = 0;
+    for (const size_t k : at_) {
+      for (size_t f = 0; f < fields_; ++f) {
+        const ustring_view t = text_of(k, f);
+        std::copy(t.begin(), t.end(), texts_.begin() + static_cast<ptrdiff_t>(from));
+        from += t.size();
+        starts_[++field] = from;
+      }
+    }
+  }
   ustring_view text(size_t field) const {
     return ustring_view(texts_.data() + starts_[field], starts_[field + 1] - starts_[field]);
   }
