@@ -19,6 +19,15 @@ class guid_index {
  public:
   guid_index() = default;
   guid_index(std::initializer_list<std::pair<platform::ustring, int32_t>> entries);
+  guid_index(const guid_index&) = default;
+  guid_index& operator=(const guid_index&) = default;
+  // An index moved from is left empty, as a cleared one.
+  guid_index(guid_index&& other) noexcept { swap(other); }
+  guid_index& operator=(guid_index&& other) noexcept {
+    guid_index taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
 
   // The number kept for the GUID; -1 when it has none.
   int32_t find(platform::ustring_view guid) const;

@@ -1,6 +1,7 @@
 // The objects' GUID index against a plain map that keeps the first number of each GUID.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -71,6 +72,39 @@ TEST(GuidIndexTest, GrowsClearsAndSwapsWithoutLosingAText) {
   index.reserve(100);
   EXPECT_EQ(index.emplace(u"x", 3), std::make_pair(int32_t{3}, true));
   EXPECT_THROW(index.emplace(u"y", -1), std::invalid_argument);
+}
+
+TEST(GuidIndexTest, AnIndexCopiedMovedOrSwappedAnswersAsTheOneItCameFrom) {
+  kq::guid_index full;
+  for (int32_t i = 0; i < 300; ++i) full.emplace(u"g-" + platform::from_utf8(std::to_string(i)), i);
+  struct Case {
+    const char* how;
+    std::function<void(kq::guid_index& from, kq::guid_index& to)> make;
+    size_t left;  // the GUIDs the index it came from holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {"copied", [](auto& from, auto& to) { to = kq::guid_index(from); }, 300},
+      {"copy-assigned", [](auto& from, auto& to) { to = from; }, 300},
+      {"moved", [](auto& from, auto& to) { to = kq::guid_index(std::move(from)); }, 0},
+      {"move-assigned", [](auto& from, auto& to) { to = std::move(from); }, 0},
+      {"swapped", [](auto& from, auto& to) { to.swap(from); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    kq::guid_index from = full;
+    kq::guid_index to = {{u"old", 1}};
+    c.make(from, to);
+    for (kq::guid_index* index : {&from, &to}) {
+      const size_t size = index == &to ? 300 : c.left;
+      EXPECT_EQ(index->size(), size);
+      EXPECT_EQ(index->empty(), size == 0);
+      EXPECT_EQ(index->find(u"g-7"), size == 300 ? 7 : -1);
+      EXPECT_EQ(index->find(u"old"), size == 1 ? 1 : -1);
+      EXPECT_EQ(index->find(u"absent"), -1);
+      EXPECT_EQ(index->emplace(u"new", 400), std::make_pair(int32_t{400}, true));
+      EXPECT_EQ(index->find(u"new"), 400);
+    }
+  }
 }
 
 }  // namespace
