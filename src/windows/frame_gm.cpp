@@ -553,8 +553,9 @@ bool Tframe_gm::remove_items(std::vector<element_t>& elements) {
   if (!elements.empty()) {
     core->clear_changed_elements();
     ok = core->remove_elements(index, std::move(elements), returned);
-    // A refused removal left the list where it was.
-    if (ok) core->take_changed_elements(elements);
+    // A refused removal left the list where it was, and so does one from group 0, which
+    // records no list.
+    if (ok && index != 0) core->take_changed_elements(elements);
   }
   fill_grid();
   if (returned) send(WM_GM_REFRESH_GROUP, 0, 0);

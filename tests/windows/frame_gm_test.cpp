@@ -130,6 +130,12 @@ TEST_F(FrameGmTest, ARemovalStepKeepsItsListThroughUndoRedoAndARefusedRedo) {
   gm->gm_redo->Execute();
   EXPECT_EQ(groups_text()[1], "1 Walls: g-a");
   EXPECT_EQ(list(gm->history().undo_stack().at(0)), "g-b/Slab B g-c/Door C ");
+
+  // Group 0 records no list for a removal: its frame keeps the list it lent.
+  std::vector<element_t> ungrouped = {element(u"g-b")};
+  EXPECT_TRUE(frame(0).remove_items(ungrouped));
+  ASSERT_EQ(ungrouped.size(), 1u);
+  EXPECT_EQ(ungrouped[0].guid, u"g-b");
 }
 
 TEST_F(FrameGmTest, RemovingTheFirstRowsSelectsRowOneAndRemovingLaterRowsTheRowAbove) {
