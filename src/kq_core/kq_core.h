@@ -179,6 +179,9 @@ class kq_core_t : public classes::TObject {
   bool remove_elements(int32_t position, const std::vector<element_t>& elements, bool& returned);
   // The same with a list the caller gives up: changed_elements takes its elements over.
   bool remove_elements(int32_t position, std::vector<element_t>&& elements, bool& returned);
+  // The same with a list the caller lends (an undo step's): changed_elements is cleared, and the
+  // list comes back whole whether the edit stood or was refused.
+  bool remove_lent_elements(int32_t position, std::vector<element_t>& elements, bool& returned);
   // add_element for each element in list order.
   bool add_elements(int32_t position, const std::vector<element_t>& elements);
   group_t* group_at(int32_t position) { return &groups[static_cast<size_t>(position)]; }

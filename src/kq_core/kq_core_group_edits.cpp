@@ -88,6 +88,15 @@ bool kq_core_t::remove_elements(int32_t position, std::vector<element_t>&& eleme
   return remove_listed(position, elements, returned, &elements);
 }
 
+bool kq_core_t::remove_lent_elements(int32_t position, std::vector<element_t>& elements,
+                                     bool& returned) {
+  clear_changed_elements();
+  if (!remove_listed(position, elements, returned, &elements)) return false;
+  // A user group's removal took the list over as its changed elements; group 0's records none.
+  if (position != 0) take_changed_elements(elements);
+  return true;
+}
+
 bool kq_core_t::remove_listed(int32_t position, const std::vector<element_t>& elements,
                               bool& returned, std::vector<element_t>* movable) {
   group_t& group = groups[static_cast<size_t>(position)];

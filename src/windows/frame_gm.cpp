@@ -550,13 +550,7 @@ bool Tframe_gm::add_items(const std::vector<element_t>& elements) {
 bool Tframe_gm::remove_items(std::vector<element_t>& elements) {
   bool returned = false;
   bool ok = true;
-  if (!elements.empty()) {
-    core->clear_changed_elements();
-    ok = core->remove_elements(index, std::move(elements), returned);
-    // A refused removal left the list where it was, and so does one from group 0, which
-    // records no list.
-    if (ok && index != 0) core->take_changed_elements(elements);
-  }
+  if (!elements.empty()) ok = core->remove_lent_elements(index, elements, returned);
   fill_grid();
   if (returned) send(WM_GM_REFRESH_GROUP, 0, 0);
   update_remove_action();

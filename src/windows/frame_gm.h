@@ -65,8 +65,8 @@ class Tframe_gm : public ui::TFrame {
   // Adds the host's selection to the group; false when the core refused it.
   bool add_model_selection();
   // Undo and redo of removals and additions: the core's batch edits, then a refill. False when
-  // the core refused them (nothing changed). A removal borrows the step's list: the core takes
-  // it over as its changed elements, which nothing reads after a step, and gives it back.
+  // the core refused them (nothing changed). A removal lends the step's list to the core, which
+  // gives it back.
   bool add_items(const std::vector<element_t>& elements);
   bool remove_items(std::vector<element_t>& elements);
   void decrement_index() { --index; }
