@@ -491,12 +491,9 @@ bool Tdm_sm::restore_group_rows(int32_t grp, const std::map<ustring, element_t>&
     return true;
   }
   // Refused: the statement with the list meets the refusal as it always did and reports it.
-  const ustring sql = listed();
-  sqlite3* handle = fdc_sm->Handle();
-  if (handle != nullptr && sqlite3_get_autocommit(handle) == 0) return run_write(sql, true);
-  report_sql_error(sql, last_refusal_message_);
-  action_failed = true;  // the read runs inside an action only
-  return false;
+  last_refusal_ = listed();
+  if (!replayable()) return false;
+  return run_write(last_refusal_, true);
 }
 
 ustring Tdm_sm::revival_by_id(int32_t grp, const std::map<ustring, element_t>& elements) {
@@ -702,25 +699,25 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
   // that row.
   const check_t any = try_group_row(grp, false, elements.size());
   if (any == check_t::failed) return batch_t::refused;
-  if (any == check_t::yes) {
-    ustring sql = u"SELECT s.guid FROM (SELECT 1 FROM statuses WHERE grp = " + g +
-                  u" LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g + u" AND s.guid IN (";
-    append_guid_list(sql, elements, [](const element_t& e) { return ustring_view(e.guid); });
-    sql += u");";
-    fdq_sts->Close();
-    fdq_sts->SetSQL(std::move(sql));
-    if (const db::result r = fdq_sts->Open(); !r) {
-      last_refusal_ = fdq_sts->SQL();
-      last_refusal_message_ = r.message;
-      fdq_sts->Close();
-      fdq_sts->SetSQL({});
-      return batch_t::refused;
-    }
-    db::TField* const guid = fdq_sts->Fields(0);
-    for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) with_row.insert(guid->AsString());
+  // A group without rows gets no row for its new elements (as the binding's read below says).
+  if (any == check_t::no) return batch_t::no_rows;
+  ustring sql = u"SELECT s.guid FROM (SELECT 1 FROM statuses WHERE grp = " + g +
+                u" LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g + u" AND s.guid IN (";
+  append_guid_list(sql, elements, [](const element_t& e) { return ustring_view(e.guid); });
+  sql += u");";
+  fdq_sts->Close();
+  fdq_sts->SetSQL(std::move(sql));
+  if (const db::result r = fdq_sts->Open(); !r) {
+    last_refusal_ = fdq_sts->SQL();
+    last_refusal_message_ = r.message;
     fdq_sts->Close();
     fdq_sts->SetSQL({});
+    return batch_t::refused;
   }
+  db::TField* const guid = fdq_sts->Fields(0);
+  for (fdq_sts->First(); !fdq_sts->Eof(); fdq_sts->Next()) with_row.insert(guid->AsString());
+  fdq_sts->Close();
+  fdq_sts->SetSQL({});
 
   // Per element the one row a revival works on, as element_row_to_revive picks it.
   const auto rows_to_revive = [&g](const std::vector<ustring>& guids) {
