@@ -803,15 +803,14 @@ Tdm_sm::batch_t Tdm_sm::add_rows_batch(int32_t grp, const std::vector<element_t>
   return batch_t::done;
 }
 
-template <class List, class GuidOf>
-bool Tdm_sm::delete_rows_of(int32_t grp, const List& list, GuidOf guid_of) {
-  if (list.empty()) return true;
+bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<element_t>& elements) {
+  if (elements.empty()) return true;
   if (in_action() && action_failed) return false;
   // The rows are found by the index on GUID and group alone and then changed in the order of
   // their ids, so that the table and the index on group and deleted are walked front to back
   // instead of in GUID order. The GUIDs are looked up only when the group has a live row at
   // all: the first row of the join is that row.
-  const check_t live = try_group_row(grp, true, list.size());
+  const check_t live = try_group_row(grp, true, elements.size());
   bool done = live == check_t::no;
   if (live == check_t::yes) {
     const ustring g = num(grp);
@@ -819,7 +818,7 @@ bool Tdm_sm::delete_rows_of(int32_t grp, const List& list, GuidOf guid_of) {
                   u" WHERE id IN (SELECT s.id FROM (SELECT 1 FROM statuses WHERE grp = " + g +
                   u" AND deleted >= 0 LIMIT 1) CROSS JOIN statuses s WHERE s.grp = " + g +
                   u" AND s.guid IN (";
-    append_guid_list(sql, list, guid_of);
+    append_guid_list(sql, elements, [](const element_t& e) { return ustring_view(e.guid); });
     sql += u")) AND deleted >= 0;";
     done = try_write(std::move(sql));
   }
@@ -829,17 +828,9 @@ bool Tdm_sm::delete_rows_of(int32_t grp, const List& list, GuidOf guid_of) {
   }
   // Refused: element by element, the refusal is met and reported where it always was.
   if (!replayable()) return false;
-  for (const auto& entry : list)
-    if (!delete_element_row(grp, ustring(guid_of(entry)))) break;
+  for (const element_t& e : elements)
+    if (!delete_element_row(grp, e.guid)) break;
   return false;
-}
-
-bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<ustring>& guids) {
-  return delete_rows_of(grp, guids, [](const ustring& g) { return ustring_view(g); });
-}
-
-bool Tdm_sm::delete_element_rows(int32_t grp, const std::vector<element_t>& elements) {
-  return delete_rows_of(grp, elements, [](const element_t& e) { return ustring_view(e.guid); });
 }
 
 bool Tdm_sm::try_write(ustring sql) {

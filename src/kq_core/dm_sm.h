@@ -171,9 +171,7 @@ class Tdm_sm : public classes::TDataModule {
   bool add_element_rows(int32_t grp, const std::vector<element_t>& elements,
                         const std::vector<bool>& in_model,
                         const std::vector<int32_t>* template_ids = nullptr);
-  // delete_element_row for each GUID, in one statement.
-  bool delete_element_rows(int32_t grp, const std::vector<ustring>& guids);
-  // The same for the elements' GUIDs.
+  // delete_element_row for each element's GUID, in one statement.
   bool delete_element_rows(int32_t grp, const std::vector<element_t>& elements);
   // One multi-row INSERT for the group's elements in GUID order. An empty map inserts nothing.
   bool insert_group_rows(int32_t grp, const std::map<ustring, element_t>& elements);
@@ -301,9 +299,6 @@ class Tdm_sm : public classes::TDataModule {
   // read of the group's rows. Empty, with nothing changed, outside an action's transaction, or
   // when the rows cannot be matched to the elements byte for byte.
   ustring revival_by_id(int32_t grp, const std::map<ustring, element_t>& elements);
-  // delete_element_rows with the GUIDs the accessor gives of each entry of the list.
-  template <class List, class GuidOf>
-  bool delete_rows_of(int32_t grp, const List& list, GuidOf guid_of);
   // Runs a statement without a report; a refused one is kept in last_refusal_.
   bool try_write(ustring sql);
   // Whether the group has a row at all (a live one with `live_only`), read without a report

@@ -18,8 +18,8 @@
 #include "host/host_abi.h"
 #include "kq_core/dm_gm.h"
 #include "kq_core/dm_sm.h"
-#include "kq_core/guid_index.h"
 #include "kq_core/dm_tm.h"
+#include "kq_core/guid_index.h"
 #include "kq_core/records.h"
 #include "rtl/file_lock.h"
 

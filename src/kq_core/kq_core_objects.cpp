@@ -86,8 +86,8 @@ void kq_core_t::load_model_objects(bool write_statuses) {
   host::get_object_info2(api, object_ids.data(), object_infos.data(), n);
   host::update_progress_bar(api, 0, loading.c_str(), 0, nullptr);
 
-  // The whole index first, in one piece. first_of[i] is the object whose GUID the index keeps for object i (objects sharing a GUID
-  // are one element).
+  // The whole index first, in one piece. first_of[i] is the object whose GUID the index keeps
+  // for object i (objects sharing a GUID are one element).
   std::vector<int32_t> first_of(count, -1);
   std::vector<int32_t> surrogates;
   object_index.reserve(count);

@@ -107,7 +107,9 @@ TEST_F(DmSmBatchTest, RemovingAListOfElementsDeletesTheRowsRemovingEachOneDelete
     std::vector<std::string> batch;
     {
       Tdm_sm::action_t action(*dm);
-      dm->delete_element_rows(7, guids);
+      std::vector<element_t> elements;
+      for (const std::u16string& guid : guids) elements.push_back(element_t{guid, {}, {}});
+      dm->delete_element_rows(7, elements);
       batch = table();
     }
     EXPECT_EQ(batch, one_by_one);
