@@ -1,12 +1,15 @@
-// A search in a std::map that first looks at the few keys just after the key the previous search
-// found: keys searched in the map's order, one after another or a few apart, are then found
-// without descending the tree. Any other key costs a few comparisons more than find. The node
-// after the one found must stay in the map until the next search (erasing the found one is fine).
+// A search in a std::map that first looks at the few keys just after where the previous search
+// ended: keys searched in the map's order, one after another or a few apart, are then found (or
+// found missing) without descending the tree. Any other key costs a few comparisons more than
+// find. The node just after where the previous search ended (the one found, or where the key
+// missed would be) must stay in the map until the next search; erasing the one found, or
+// inserting the one missed, is fine.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,12 +28,30 @@ class map_cursor {
     // while a tree descent in a large map misses the cache at every level.
     auto it = next_;
     for (int step = 0; step < kSteps && it != map_.end() && it->first < key; ++step) ++it;
-    if (it == map_.end() || !(it->first == key)) it = map_.find(typename Map::key_type(key));
-    next_ = it == map_.end() ? it : std::next(it);
+    if (it == map_.end() || !(it->first == key)) {
+      // Not found there: the walk tells where the key would be only when it stopped at a
+      // greater key (or the end) and started after a smaller one.
+      const bool placed = (it == map_.end() || key < it->first) &&
+                          (next_ == map_.begin() || std::prev(next_)->first < key);
+      if (!placed) it = lower_bound(key);
+      if (it == map_.end() || !(it->first == key)) {
+        next_ = it;
+        return map_.end();
+      }
+    }
+    next_ = std::next(it);
     return it;
   }
 
  private:
+  template <class Key>
+  auto lower_bound(const Key& key) {
+    if constexpr (std::is_same_v<Key, typename Map::key_type>)
+      return map_.lower_bound(key);
+    else
+      return map_.lower_bound(typename Map::key_type(key));
+  }
+
   static constexpr int kSteps = 4;
   Map& map_;
   decltype(std::declval<Map&>().end()) next_;
