@@ -324,20 +324,11 @@ void Tframe_gm::show_rows(std::vector<element_t> rows) {
     // An empty group: no row to act on.
     row = 0;
     gi_rmv->SetEnabled(false);
-    if (!body_built()) return;
     l_rec->SetCaption(u"0 / 0");
     gm_sg->Invalidate();
     return;
   }
   const int32_t keep = (row >= 1 && row <= n) ? row : 1;
-  if (!body_built()) {
-    // Without a grid the frame keeps the rows and the selected row the grid would show.
-    filled_.clear();
-    for (const element_t& e : rows) filled_.add(e.guid, e.type, e.name);
-    select_row(keep);
-    update_remove_action();
-    return;
-  }
   gm_sg->SetRowCount(n + 1);
   gm_sg->SetFixedRows(1);
   int32_t i = 1;

@@ -145,10 +145,9 @@ class Tframe_gm : public ui::TFrame {
   element_t row_element(int32_t r) const;
   // Makes `r` the grid's only selected row and shows it in l_rec ("0 / 0" without data rows).
   void select_row(int32_t r);
-  // Shows the given rows (in the group's order) as the refill does: into the grid, sorted, or
-  // kept for the grid to come.
   // Sorts the rows a fill numbered 1, 2, ... in the group's order by the sort column.
   void sort_filled_rows();
+  // Shows the given rows (in the group's order) in the built grid as the refill does, sorted.
   void show_rows(std::vector<element_t> rows);
   void update_remove_action();
   void send(winsys::UINT message, int32_t wparam, int32_t lparam) const;
