@@ -211,17 +211,8 @@ bool row_store::overwrite_in_place(int column,
     const uint32_t k = value_of[row];
     if (k == kNoValue) continue;
     if (values[k].second.kind == TValueKind::vkNull) return false;
-    const row_t r = rows_[row];
-    const cell_t* begin = cells_.data() + r.first;
-    const bool at_index = static_cast<uint32_t>(column) < r.count && begin[column].column == column;
-    const cell_t* it = at_index ? begin + column : nullptr;
-    if (!at_index) {
-      const cell_t* end = begin + r.count;
-      it = std::lower_bound(begin, end, column,
-                            [](const cell_t& x, int col) { return x.column < col; });
-      if (it == end || it->column != column) return false;
-    }
-    if (it->kind == TValueKind::vkNull) return false;
+    const cell_t* it = find_cell(rows_[row], column);
+    if (it == nullptr || it->kind == TValueKind::vkNull) return false;
     at.emplace_back(static_cast<uint32_t>(it - cells_.data()), k);
   }
   for (const auto& [cell, k] : at) {
@@ -256,19 +247,21 @@ void row_store::set_cell(uint32_t row, int column, const cell_t& added) {
   rows_[row] = {first, static_cast<uint32_t>(cells_.size()) - first};
 }
 
-row_store::cell_view row_store::cell(uint32_t row, int column) const {
-  cell_view view;
-  if (row >= rows_.size()) return view;
-  const row_t& r = rows_[row];
+const row_store::cell_t* row_store::find_cell(const row_t& r, int column) const {
   const cell_t* begin = cells_.data() + r.first;
   // The leading columns mostly hold values: the cell of a column is then at its own index.
   if (static_cast<uint32_t>(column) < r.count && begin[column].column == column)
-    return view_of(begin[column]);
+    return begin + column;
   const cell_t* end = begin + r.count;
   const cell_t* it =
       std::lower_bound(begin, end, column, [](const cell_t& c, int col) { return c.column < col; });
-  if (it == end || it->column != column) return view;
-  return view_of(*it);
+  return it == end || it->column != column ? nullptr : it;
+}
+
+row_store::cell_view row_store::cell(uint32_t row, int column) const {
+  if (row >= rows_.size()) return cell_view{};
+  const cell_t* c = find_cell(rows_[row], column);
+  return c == nullptr ? cell_view{} : view_of(*c);
 }
 
 std::vector<TValue> row_store::row_values(uint32_t row) const {

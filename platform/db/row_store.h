@@ -92,6 +92,8 @@ class row_store {
     uint32_t count = 0;  // number of cells, in increasing column order
   };
 
+  // The row's cell of the column; null when the row holds none.
+  const cell_t* find_cell(const row_t& r, int column) const;
   cell_view view_of(const cell_t& c) const {
     cell_view view;
     view.kind = c.kind;
