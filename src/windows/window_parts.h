@@ -64,10 +64,12 @@ ui::TScrollBox* make_frame_box(ui::TForm* form, ui::TPopupMenu* popup);
 // Sizes the window 600 x 600 and puts it at the top of the viewer's view, centred across it.
 void place_over_view(ui::TForm* form, host_api_t* api);
 
-// Sets each action's hint and caption; the controls linked to it take both over.
+// Sets each action's hint and caption; the controls linked to it take both over. The keys are
+// literals: shared_texts (below) knows them by where they lie.
 void set_action_texts(host_api_t* api, std::initializer_list<action_text_t> texts);
 
-// The text of `key`, as kq::text reads it; while a shared_texts is alive, from its copy.
+// The text of `key`, a literal as for set_action_texts, as kq::text reads it; while a
+// shared_texts is alive, from its copy.
 platform::ustring frame_text(host_api_t* api, const char* key);
 
 // While one is alive, set_action_texts and frame_text read each text of its api from the host
